@@ -1,0 +1,50 @@
+// The device tree: device nodes by 32-bit identifier, each able to lend its bus object.
+//
+// Drivers (and tests) publish a device by registering an iDevice under its identifier with
+// tavDeviceRegister; iDeviceTree::getDevice then finds it. The tree never owns a node: the
+// registrant keeps it alive until tavDeviceUnregister.
+#ifndef TAVIRU_DEVICE_H
+#define TAVIRU_DEVICE_H
+
+#include <taviru/export.h>
+#include <taviru/types.h>
+
+namespace nZORAK100 {
+class iBus;
+}
+
+namespace nTAVIRU100 {
+
+class iDevice {
+ public:
+  // Lends the device's own bus object; null (an error in the status) when there is none.
+  virtual nZORAK100::iBus* acquireBus(tStatus* status) = 0;
+  // Takes a lent bus back; the node may clear the caller's pointer.
+  virtual void releaseBus(nZORAK100::iBus*& bus, tStatus* status) = 0;
+
+ protected:
+  ~iDevice() {}
+};
+
+class iDeviceTree {
+ public:
+  // The process's device tree, or null where the platform has none.
+  static TAVIRU_API iDeviceTree* getDeviceTree();
+  // The node registered under deviceId; null and kTavStatusDeviceNotFound when there is none.
+  virtual iDevice* getDevice(u32 deviceId, tStatus* status) = 0;
+
+ protected:
+  ~iDeviceTree() {}
+};
+
+// Publishes device under deviceId, replacing an earlier registration. Null unregisters.
+TAVIRU_API void tavDeviceRegister(u32 deviceId, iDevice* device);
+TAVIRU_API void tavDeviceUnregister(u32 deviceId);
+
+// ---- Testing control --------------------------------------------------------------------
+// Makes getDeviceTree answer null (present = false) as on a platform without a device tree.
+TAVIRU_API void tavDeviceTreeSetPresent(bool present);
+
+}  // namespace nTAVIRU100
+
+#endif

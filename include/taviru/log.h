@@ -1,0 +1,66 @@
+// Event logging of the platform layer: the package event announcements of modules and the
+// free-form event log. Each call writes one line to the log sink.
+//
+// Sinks: by default standard error. When the environment variable TAVIRU_LOG_FILE names a
+// file, lines are appended to that file instead (opened and closed per line, so several
+// processes can share it). A capture installed with tavLogSetCapture receives every record
+// with its fields as passed, in place of the other sinks.
+#ifndef TAVIRU_LOG_H
+#define TAVIRU_LOG_H
+
+#include <taviru/export.h>
+#include <taviru/types.h>
+
+namespace nTAVIRU100 {
+
+// A module's package main function: takes a package event, answers a status.
+typedef i32 (*tPackageMainFunction)(u32 event);
+
+enum tLogRecordKind { kLogRecordEvent = 0, kLogRecordPackageEvent = 1 };
+
+// Everything one call passed, for a capture. Pointers are valid during the callback only.
+struct tLogRecord {
+  tLogRecordKind kind;
+  const char* line;  // the line as the sinks write it, without the line end
+
+  // kLogRecordEvent (tavLogEvent)
+  const char* component;
+  const char* location;
+  i32 level;
+  const char* context;
+  const char* format;
+  const char* message;  // the format expanded with its arguments
+
+  // kLogRecordPackageEvent (pkgModulePackageEventLog)
+  u32 event;
+  const char* moduleFileName;
+  const char* buildIdentity;
+  const char* mainName;
+  tPackageMainFunction mainAddress;
+};
+
+typedef void (*tLogCapture)(const tLogRecord& record, void* context);
+
+// Logs an event: the component, a source-location prefix, a level, a context text and a
+// printf-style message. A trailing line feed of the message is folded into the line end.
+TAVIRU_API void tavLogEvent(const char* component, const char* location, i32 level,
+                            const char* context, const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 5, 6)))
+#endif
+    ;
+
+// Announces a package event of a module. Always answers 0.
+TAVIRU_API tStatus pkgModulePackageEventLog(u32 event, const char* moduleFileName,
+                                            const char* buildIdentity, const char* mainName,
+                                            tPackageMainFunction mainAddress);
+
+// Installs a capture (null restores the normal sinks). Process-wide; calls are serialised.
+TAVIRU_API void tavLogSetCapture(tLogCapture capture, void* context);
+
+// Ends the process after logging why. Called where going on would corrupt data.
+[[noreturn]] TAVIRU_API void kwHalt();
+
+}  // namespace nTAVIRU100
+
+#endif

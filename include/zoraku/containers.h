@@ -1,0 +1,410 @@
+// The library's strings and lists.
+//
+// They never throw. Their memory comes from the module allocation (the platform layer's
+// _memNewUsingCRT with flags 0), which answers exhaustion with null. An operation that cannot
+// get memory keeps what the container held (a new container stays empty), answers false, and
+// raises the container's allocation-failed mark. The mark stays raised for the life of that
+// object and is carried into every copy made from it: a function that builds or fills a
+// container can look at the mark once, at the end, instead of after every step.
+//
+// A length beyond kMaxLength (narrow text: 4,294,967,294 characters; wide text: 2,147,483,646
+// units) is a programming error: the request ends in the platform layer's fatal stop kwHalt,
+// before any memory is touched.
+//
+// Text is always terminated: c_str() is valid, also for a string that never held memory.
+#ifndef ZORAKU_CONTAINERS_H
+#define ZORAKU_CONTAINERS_H
+
+#include <new>
+#include <stddef.h>
+#include <string.h>
+#include <utility>
+
+#include <taviru/log.h>
+#include <taviru/memory.h>
+#include <zoraku/types.h>
+
+namespace nZORAK100 {
+
+namespace nContainerDetail {
+
+inline void* allocate(size_t bytes) noexcept {
+  return nTAVIRU100::_memNewUsingCRT(bytes, 0, nullptr);
+}
+inline void release(void* block) noexcept { nTAVIRU100::_memDelete(block); }
+
+// Whether a copy came out shorter than its source (its own allocation failed). Overloaded for
+// the containers; other element types copy without allocating.
+template <class T>
+inline bool copyFellShort(const T&, const T&) noexcept {
+  return false;
+}
+
+}  // namespace nContainerDetail
+
+template <class C, size_t kMax>
+class tBasicString {
+ public:
+  typedef C value_type;
+  typedef size_t size_type;
+  typedef C* iterator;
+  typedef const C* const_iterator;
+
+  static constexpr size_t kMaxLength = kMax;
+
+  tBasicString() noexcept : data_(nullptr), size_(0), capacity_(0), failed_(false) {}
+  tBasicString(const C* text) noexcept : tBasicString() {
+    if (text != nullptr) append(text, lengthOf(text));
+  }
+  tBasicString(const C* text, size_t length) noexcept : tBasicString() { append(text, length); }
+  tBasicString(const tBasicString& other) noexcept : tBasicString() {
+    failed_ = other.failed_;
+    append(other.data_, other.size_);
+  }
+  tBasicString(tBasicString&& other) noexcept
+      : data_(other.data_), size_(other.size_), capacity_(other.capacity_),
+        failed_(other.failed_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = 0;
+  }
+  ~tBasicString() { nContainerDetail::release(data_); }
+
+  tBasicString& operator=(const tBasicString& other) noexcept {
+    if (this != &other) {
+      failed_ = failed_ || other.failed_;
+      if (reserve(other.size_)) {
+        size_ = 0;
+        appendUnchecked(other.data_, other.size_);
+      }
+    }
+    return *this;
+  }
+  tBasicString& operator=(tBasicString&& other) noexcept {
+    if (this != &other) {
+      nContainerDetail::release(data_);
+      data_ = other.data_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      failed_ = failed_ || other.failed_;
+      other.data_ = nullptr;
+      other.size_ = 0;
+      other.capacity_ = 0;
+    }
+    return *this;
+  }
+
+  size_t size() const noexcept { return size_; }
+  size_t length() const noexcept { return size_; }
+  size_t capacity() const noexcept { return capacity_; }
+  bool empty() const noexcept { return size_ == 0; }
+  bool isAllocationFailed() const noexcept { return failed_; }
+
+  const C* c_str() const noexcept { return data_ != nullptr ? data_ : emptyText(); }
+  const C* data() const noexcept { return c_str(); }
+  // Null while the string has never held memory.
+  C* data() noexcept { return data_; }
+
+  C& operator[](size_t index) noexcept { return data_[index]; }
+  const C& operator[](size_t index) const noexcept { return c_str()[index]; }
+  C* begin() noexcept { return data_; }
+  C* end() noexcept { return data_ + size_; }
+  const C* begin() const noexcept { return c_str(); }
+  const C* end() const noexcept { return c_str() + size_; }
+
+  // Makes room for length characters; false (contents kept, mark raised) without memory.
+  bool reserve(size_t length) noexcept {
+    if (length <= capacity_) return true;
+    if (length > kMax) nTAVIRU100::kwHalt();
+    size_t grown = capacity_ < kMax / 2 ? capacity_ * 2 : kMax;
+    if (grown < 15) grown = 15;
+    if (grown < length) grown = length;
+    C* block = static_cast<C*>(nContainerDetail::allocate((grown + 1) * sizeof(C)));
+    if (block == nullptr && grown > length) {
+      grown = length;  // the generous size failed; the exact one may still fit
+      block = static_cast<C*>(nContainerDetail::allocate((grown + 1) * sizeof(C)));
+    }
+    if (block == nullptr) {
+      failed_ = true;
+      return false;
+    }
+    if (size_ != 0) memcpy(block, data_, size_ * sizeof(C));
+    block[size_] = C(0);
+    nContainerDetail::release(data_);
+    data_ = block;
+    capacity_ = grown;
+    return true;
+  }
+
+  bool append(const C* text, size_t length) noexcept {
+    if (length == 0) return true;
+    if (length > kMax - size_) nTAVIRU100::kwHalt();
+    // The text may lie inside this string; find it again after a reallocation.
+    bool inside = data_ != nullptr && text >= data_ && text < data_ + size_;
+    size_t offset = inside ? static_cast<size_t>(text - data_) : 0;
+    if (!reserve(size_ + length)) return false;
+    appendUnchecked(inside ? data_ + offset : text, length);
+    return true;
+  }
+  bool append(const C* text) noexcept { return text == nullptr || append(text, lengthOf(text)); }
+  bool append(const tBasicString& other) noexcept { return append(other.data_, other.size_); }
+  bool push_back(C character) noexcept { return append(&character, 1); }
+
+  // Sets the length; new characters are fill. False (unchanged, mark raised) without memory.
+  bool resize(size_t length, C fill = C(0)) noexcept {
+    if (length > size_) {
+      if (!reserve(length)) return false;
+      for (size_t i = size_; i < length; ++i) data_[i] = fill;
+    }
+    size_ = length;
+    if (data_ != nullptr) data_[size_] = C(0);
+    return true;
+  }
+
+  // Empties the string, keeping its memory and its mark.
+  void clear() noexcept { resize(0); }
+
+  bool operator==(const tBasicString& other) const noexcept {
+    return size_ == other.size_ && (size_ == 0 || memcmp(data_, other.data_, size_ * sizeof(C)) == 0);
+  }
+  bool operator!=(const tBasicString& other) const noexcept { return !(*this == other); }
+  bool operator==(const C* text) const noexcept {
+    size_t length = text != nullptr ? lengthOf(text) : 0;
+    return size_ == length && (size_ == 0 || memcmp(data_, text, size_ * sizeof(C)) == 0);
+  }
+  bool operator!=(const C* text) const noexcept { return !(*this == text); }
+
+  static size_t lengthOf(const C* text) noexcept {
+    size_t length = 0;
+    while (text[length] != C(0)) ++length;
+    return length;
+  }
+
+ private:
+  static const C* emptyText() noexcept {
+    static const C empty[1] = {C(0)};
+    return empty;
+  }
+  void appendUnchecked(const C* text, size_t length) noexcept {
+    if (length != 0) memmove(data_ + size_, text, length * sizeof(C));
+    size_ += length;
+    if (data_ != nullptr) data_[size_] = C(0);
+  }
+
+  C* data_;
+  size_t size_;
+  size_t capacity_;
+  bool failed_;
+};
+
+// Narrow text: 8-bit characters, up to 4,294,967,294 of them.
+typedef tBasicString<char, 4294967294u> tString;
+// Wide text: UTF-16 code units, up to 2,147,483,646 of them.
+typedef tBasicString<tWChar, 2147483646u> tWString;
+
+template <class T>
+class tVector;
+
+namespace nContainerDetail {
+template <class C, size_t kMax>
+inline bool copyFellShort(const tBasicString<C, kMax>& copy,
+                          const tBasicString<C, kMax>& source) noexcept {
+  return copy.size() != source.size();
+}
+template <class U>
+inline bool copyFellShort(const tVector<U>& copy, const tVector<U>& source) noexcept {
+  return copy.size() != source.size();
+}
+}  // namespace nContainerDetail
+
+template <class T>
+class tVector {
+ public:
+  typedef T value_type;
+  typedef size_t size_type;
+  typedef T* iterator;
+  typedef const T* const_iterator;
+
+  static constexpr size_t kMaxSize = (~size_t(0) / sizeof(T)) / 2;
+
+  tVector() noexcept : data_(nullptr), size_(0), capacity_(0), failed_(false) {}
+  tVector(const tVector& other) noexcept : tVector() {
+    failed_ = other.failed_;
+    copyFrom(other);
+  }
+  tVector(tVector&& other) noexcept
+      : data_(other.data_), size_(other.size_), capacity_(other.capacity_),
+        failed_(other.failed_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+    other.capacity_ = 0;
+  }
+  ~tVector() {
+    destroyAll();
+    nContainerDetail::release(data_);
+  }
+
+  tVector& operator=(const tVector& other) noexcept {
+    if (this != &other) {
+      failed_ = failed_ || other.failed_;
+      tVector copy(other);
+      if (copy.size_ != other.size_) {
+        failed_ = true;  // keep what this list held
+      } else {
+        swapContents(copy);
+      }
+    }
+    return *this;
+  }
+  tVector& operator=(tVector&& other) noexcept {
+    if (this != &other) {
+      destroyAll();
+      nContainerDetail::release(data_);
+      data_ = other.data_;
+      size_ = other.size_;
+      capacity_ = other.capacity_;
+      failed_ = failed_ || other.failed_;
+      other.data_ = nullptr;
+      other.size_ = 0;
+      other.capacity_ = 0;
+    }
+    return *this;
+  }
+
+  size_t size() const noexcept { return size_; }
+  size_t capacity() const noexcept { return capacity_; }
+  bool empty() const noexcept { return size_ == 0; }
+  bool isAllocationFailed() const noexcept { return failed_; }
+
+  T* data() noexcept { return data_; }
+  const T* data() const noexcept { return data_; }
+  T& operator[](size_t index) noexcept { return data_[index]; }
+  const T& operator[](size_t index) const noexcept { return data_[index]; }
+  T& front() noexcept { return data_[0]; }
+  T& back() noexcept { return data_[size_ - 1]; }
+  const T& back() const noexcept { return data_[size_ - 1]; }
+  T* begin() noexcept { return data_; }
+  T* end() noexcept { return data_ + size_; }
+  const T* begin() const noexcept { return data_; }
+  const T* end() const noexcept { return data_ + size_; }
+
+  bool reserve(size_t count) noexcept {
+    if (count <= capacity_) return true;
+    if (count > kMaxSize) nTAVIRU100::kwHalt();
+    size_t grown = capacity_ < kMaxSize / 2 ? capacity_ * 2 : kMaxSize;
+    if (grown < 4) grown = 4;
+    if (grown < count) grown = count;
+    T* block = static_cast<T*>(nContainerDetail::allocate(grown * sizeof(T)));
+    if (block == nullptr && grown > count) {
+      grown = count;
+      block = static_cast<T*>(nContainerDetail::allocate(grown * sizeof(T)));
+    }
+    if (block == nullptr) {
+      failed_ = true;
+      return false;
+    }
+    relocateInto(block);
+    capacity_ = grown;
+    return true;
+  }
+
+  // Appends a copy. False, with the list unchanged and its mark raised, when the list cannot
+  // grow or the copy cannot get its own memory.
+  bool push_back(const T& value) noexcept {
+    if (size_ == capacity_) {
+      // The value may be an element of this list: copy it before the old storage goes.
+      T copy(value);
+      if (nContainerDetail::copyFellShort(copy, value)) {
+        failed_ = true;
+        return false;
+      }
+      return push_back(std::move(copy));
+    }
+    new (data_ + size_) T(value);
+    if (nContainerDetail::copyFellShort(data_[size_], value)) {
+      data_[size_].~T();
+      failed_ = true;
+      return false;
+    }
+    ++size_;
+    return true;
+  }
+  bool push_back(T&& value) noexcept {
+    if (size_ == capacity_ && !reserve(size_ + 1)) return false;
+    new (data_ + size_) T(std::move(value));
+    ++size_;
+    return true;
+  }
+  void pop_back() noexcept {
+    --size_;
+    data_[size_].~T();
+  }
+
+  // Empties the list, keeping its memory and its mark.
+  void clear() noexcept {
+    destroyAll();
+    size_ = 0;
+  }
+
+  bool operator==(const tVector& other) const noexcept {
+    if (size_ != other.size_) return false;
+    for (size_t i = 0; i < size_; ++i) {
+      if (!(data_[i] == other.data_[i])) return false;
+    }
+    return true;
+  }
+  bool operator!=(const tVector& other) const noexcept { return !(*this == other); }
+
+ private:
+  void destroyAll() noexcept {
+    for (size_t i = size_; i > 0; --i) data_[i - 1].~T();
+  }
+  void relocateInto(T* block) noexcept {
+    for (size_t i = 0; i < size_; ++i) {
+      new (block + i) T(std::move(data_[i]));
+      data_[i].~T();
+    }
+    nContainerDetail::release(data_);
+    data_ = block;
+  }
+  void copyFrom(const tVector& other) noexcept {
+    if (other.size_ == 0) return;
+    T* block = static_cast<T*>(nContainerDetail::allocate(other.size_ * sizeof(T)));
+    if (block == nullptr) {
+      failed_ = true;
+      return;
+    }
+    size_t made = 0;
+    for (; made < other.size_; ++made) {
+      new (block + made) T(other.data_[made]);
+      if (nContainerDetail::copyFellShort(block[made], other.data_[made])) {
+        block[made].~T();
+        break;
+      }
+    }
+    if (made != other.size_) {
+      for (size_t i = made; i > 0; --i) block[i - 1].~T();
+      nContainerDetail::release(block);
+      failed_ = true;
+      return;
+    }
+    data_ = block;
+    size_ = other.size_;
+    capacity_ = other.size_;
+  }
+  void swapContents(tVector& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+  T* data_;
+  size_t size_;
+  size_t capacity_;
+  bool failed_;
+};
+
+
+}  // namespace nZORAK100
+
+#endif

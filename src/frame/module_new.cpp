@@ -1,0 +1,27 @@
+// The module's operator new and delete, over the module allocation. Linked into the shared
+// library only (white-box test programs keep their own): the Windows DLL carries its own copy
+// of them, and on POSIX the link's version script keeps them local to the shared library.
+#include <new>
+
+#include "frame/allocation.h"
+
+// Replacements for the module only: the Windows DLL links its own copy of them, and on POSIX
+// the link's version script keeps them local to the shared library.
+void* operator new(size_t size) { return nZORAK100::moduleAllocate(size); }
+void* operator new[](size_t size) { return nZORAK100::moduleAllocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+  return nZORAK100::moduleAllocate(size);
+}
+void* operator new[](size_t size, const std::nothrow_t&) noexcept {
+  return nZORAK100::moduleAllocate(size);
+}
+void operator delete(void* block) noexcept { nZORAK100::moduleRelease(block); }
+void operator delete[](void* block) noexcept { nZORAK100::moduleRelease(block); }
+void operator delete(void* block, size_t) noexcept { nZORAK100::moduleRelease(block); }
+void operator delete[](void* block, size_t) noexcept { nZORAK100::moduleRelease(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept {
+  nZORAK100::moduleRelease(block);
+}
+void operator delete[](void* block, const std::nothrow_t&) noexcept {
+  nZORAK100::moduleRelease(block);
+}
