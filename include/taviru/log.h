@@ -58,6 +58,11 @@ TAVIRU_API tStatus pkgModulePackageEventLog(u32 event, const char* moduleFileNam
 // Installs a capture (null restores the normal sinks). Process-wide; calls are serialised.
 TAVIRU_API void tavLogSetCapture(tLogCapture capture, void* context);
 
+// Writes one line (a line end is added) to the file named by the environment variable
+// fileVariable, appending, or to standard error when the variable is unset or empty or the
+// file cannot be opened. The common sink of the platform's logs.
+TAVIRU_API void tavWriteLine(const char* fileVariable, const char* line);
+
 // Ends the process after logging why. Called where going on would corrupt data.
 [[noreturn]] TAVIRU_API void kwHalt();
 

@@ -1,0 +1,135 @@
+// Event logging and the fatal stop.
+#include <taviru/log.h>
+
+#include <mutex>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace nTAVIRU100 {
+namespace {
+
+std::mutex gCaptureLock;
+tLogCapture gCapture = nullptr;
+void* gCaptureContext = nullptr;
+
+const char* eventName(u32 event) {
+  static const char* const kNames[] = {"initialize",     "finalize",      "process attach",
+                                       "process detach", "thread attach", "thread detach"};
+  return event < 6 ? kNames[event] : "unknown";
+}
+
+// Expands format into a heap text; null only when memory is exhausted.
+char* expand(const char* format, va_list arguments) {
+  va_list copy;
+  va_copy(copy, arguments);
+  int length = vsnprintf(nullptr, 0, format != nullptr ? format : "", copy);
+  va_end(copy);
+  if (length < 0) length = 0;
+  char* text = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
+  if (text == nullptr) return nullptr;
+  vsnprintf(text, static_cast<size_t>(length) + 1, format != nullptr ? format : "", arguments);
+  return text;
+}
+
+void chomp(char* text) {
+  size_t length = strlen(text);
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) text[--length] = '\0';
+}
+
+char* joinf(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  char* text = expand(format, arguments);
+  va_end(arguments);
+  return text;
+}
+
+const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
+
+// Sends a finished record to the capture, or its line to the sinks.
+void emit(tLogRecord& record) {
+  {
+    std::lock_guard<std::mutex> hold(gCaptureLock);
+    if (gCapture != nullptr) {
+      gCapture(record, gCaptureContext);
+      return;
+    }
+  }
+  tavWriteLine("TAVIRU_LOG_FILE", record.line);
+}
+
+}  // namespace
+
+void tavWriteLine(const char* fileVariable, const char* line) {
+  const char* path = fileVariable != nullptr ? getenv(fileVariable) : nullptr;
+  if (path != nullptr && *path != '\0') {
+    if (FILE* file = fopen(path, "ab")) {
+      fprintf(file, "%s\n", orEmpty(line));
+      fclose(file);
+      return;
+    }
+  }
+  fprintf(stderr, "%s\n", orEmpty(line));
+  fflush(stderr);
+}
+
+void tavLogEvent(const char* component, const char* location, i32 level, const char* context,
+                 const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  char* message = expand(format, arguments);
+  va_end(arguments);
+  if (message != nullptr) chomp(message);
+
+  const char* shownContext = orEmpty(context);
+  char* line = joinf("%s [%ld]%s%s%s %s%s", orEmpty(component), static_cast<long>(level),
+                     *shownContext != '\0' ? " (" : "", shownContext,
+                     *shownContext != '\0' ? ")" : "", orEmpty(location), orEmpty(message));
+
+  tLogRecord record = {};
+  record.kind = kLogRecordEvent;
+  record.line = line != nullptr ? line : "taviru: log line lost (out of memory)";
+  record.component = component;
+  record.location = location;
+  record.level = level;
+  record.context = context;
+  record.format = format;
+  record.message = message != nullptr ? message : "";
+  emit(record);
+  free(line);
+  free(message);
+}
+
+tStatus pkgModulePackageEventLog(u32 event, const char* moduleFileName, const char* buildIdentity,
+                                 const char* mainName, tPackageMainFunction mainAddress) {
+  char* line = joinf("package event %u (%s) of %s [%s], main %s at %p",
+                     static_cast<unsigned>(event), eventName(event), orEmpty(moduleFileName),
+                     orEmpty(buildIdentity), orEmpty(mainName),
+                     reinterpret_cast<void*>(mainAddress));
+  tLogRecord record = {};
+  record.kind = kLogRecordPackageEvent;
+  record.line = line != nullptr ? line : "taviru: log line lost (out of memory)";
+  record.event = event;
+  record.moduleFileName = moduleFileName;
+  record.buildIdentity = buildIdentity;
+  record.mainName = mainName;
+  record.mainAddress = mainAddress;
+  emit(record);
+  free(line);
+  return 0;
+}
+
+void tavLogSetCapture(tLogCapture capture, void* context) {
+  std::lock_guard<std::mutex> hold(gCaptureLock);
+  gCapture = capture;
+  gCaptureContext = context;
+}
+
+void kwHalt() {
+  tavWriteLine("TAVIRU_LOG_FILE", "taviru: kwHalt: fatal stop, the process ends");
+  abort();
+}
+
+}  // namespace nTAVIRU100

@@ -1,0 +1,59 @@
+// Windows half of the platform layer's OS needs. Only code valid on every Windows here.
+#include "os.h"
+
+#include <string.h>
+#include <windows.h>
+
+#include <taviru/loader.h>
+
+namespace nTAVIRU100 {
+namespace nOs {
+
+const char* const kLibraryPrefix = "";
+const char* const kLibrarySuffix = ".dll";
+const char kPathListSeparator = ';';
+const char kDirectorySeparator = '\\';
+
+void* openLibrary(const char* path) {
+  // The altered search path resolves the component's own dependencies beside it.
+  return reinterpret_cast<void*>(LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+}
+
+void* findSymbol(void* library, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+
+bool ownDirectory(char* buffer, size_t size) {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCSTR>(&libLoad), &self)) {
+    return false;
+  }
+  DWORD length = GetModuleFileNameA(self, buffer, static_cast<DWORD>(size));
+  if (length == 0 || length >= size) return false;
+  char* cut = nullptr;
+  for (char* p = buffer; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/') cut = p;
+  }
+  if (cut == nullptr) return false;
+  cut[1] = '\0';
+  return true;
+}
+
+uint64_t readTimebase() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return static_cast<uint64_t>(now.QuadPart);
+}
+
+uint64_t timebaseFrequency() {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<uint64_t>(frequency.QuadPart);
+}
+
+}  // namespace nOs
+}  // namespace nTAVIRU100
