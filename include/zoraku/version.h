@@ -1,0 +1,35 @@
+// The module's version identity and the check of a caller's range of acceptable versions.
+//
+// The installed range is [getOldestCompatibleVersion(), getCurrentVersion()]: a caller built
+// for any version in it can use this module. Versions order by their packed value as unsigned
+// 32-bit numbers (tKWVersion, include/taviru/version.h).
+#ifndef ZORAKU_VERSION_H
+#define ZORAKU_VERSION_H
+
+#include <zoraku/export.h>
+#include <zoraku/status.h>
+#include <zoraku/types.h>
+
+namespace nZORAK100 {
+
+// 0x0220C000, "2.2.0f0". The status is neither read nor written.
+ZORAKU_API tKWVersion getCurrentVersion(tStatus& status);
+
+// 0x01004404, "1.0.0a1028". The status is neither read nor written.
+ZORAKU_API tKWVersion getOldestCompatibleVersion(tStatus& status);
+
+// Checks that the caller's range [lower, upper] overlaps the installed range, ends included.
+// A negative status on entry: nothing happens. Otherwise the verdict, tested in this order:
+//   upper < lower                        kStatusVersionRangeInvalid
+//   upper < getOldestCompatibleVersion() kStatusVersionTooNew (the module is too new)
+//   getCurrentVersion() < lower          kStatusVersionTooOld (the module is too old)
+//   otherwise                            0
+// A status of 0 takes the verdict; a warning is replaced only by an error. When the status is
+// then negative, a "warning" trace entry for component "zoraku" reports both ranges, naming
+// the caller's component when componentName is not null.
+ZORAKU_API void compareVersion(const tKWVersion& upper, const tKWVersion& lower,
+                               tStatus& status, const char* componentName = nullptr);
+
+}  // namespace nZORAK100
+
+#endif
