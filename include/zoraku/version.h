@@ -28,7 +28,7 @@ ZORAKU_API tKWVersion getOldestCompatibleVersion(tStatus& status);
 // then negative, a "warning" trace entry for component "zoraku" reports both ranges, naming
 // the caller's component when componentName is not null.
 ZORAKU_API void compareVersion(const tKWVersion& upper, const tKWVersion& lower,
-                               tStatus& status, const char* componentName = nullptr);
+                               tStatus& status, const char* componentName);
 
 }  // namespace nZORAK100
 
