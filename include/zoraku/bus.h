@@ -1,0 +1,259 @@
+// Register access for device drivers: the bus interface and the memory-mapped bus.
+//
+// iBus is an abstract interface of 41 virtual operations whose order is part of the binary
+// interface: modules built against this header call every operation through the vtable, so
+// operations are never reordered, removed or inserted (the destructor stands 39th; the two
+// operations after it were appended). tMemMappedBus is the library's implementation: register
+// windows that its creator has already mapped into the process, plus five operations that it
+// passes on to the device's own bus object, borrowed from the platform's device tree.
+//
+// Register accesses come in two forms:
+//   window form   (kind, index, offset[, value], status): an address-space kind, a window
+//                 index and a byte offset. The memory-mapped bus answers these with fixed
+//                 results: writes do nothing, reads give all bits set, no status is touched.
+//   address form  (address, offset[, value], status): an address from getMappedAddress plus a
+//                 byte offset. Exactly one access of the value's width, volatile, in the
+//                 processor's byte order, never split, combined or left out. The status is
+//                 neither read nor written, so the fast path costs one indirect call and one
+//                 memory access. The address plus offset must be aligned to the width, as
+//                 device registers are; the bus checks neither alignment nor window bounds.
+//
+// Statuses follow the library's chaining rule (zoraku/status.h). Where an operation takes a
+// status pointer it may be null: nothing is then tested or reported, the operation is
+// otherwise the same.
+//
+// Address-space kinds understood by getMappedAddress:
+//   kBusAddressSpaceDefault (0)  window 2, whatever the index
+//   kBusAddressSpaceWindow  (3)  the window numbered by the index, 1 to 6
+// Any other kind is kStatusUnsupported.
+//
+// Build note: iBus and tMemMappedBus use the GNU C++ ABI on every target (a virtual destructor
+// takes two vtable slots). Callers compiled with this header and the same toolchain agree on
+// the layout of both classes and on every slot.
+#ifndef ZORAKU_BUS_H
+#define ZORAKU_BUS_H
+
+#include <new>
+#include <stddef.h>
+#include <stdint.h>
+
+#include <zoraku/status.h>
+#include <zoraku/types.h>
+
+namespace nTAVIRU100 {
+class iDevice;
+}
+
+namespace nZORAK100 {
+
+const u32 kBusAddressSpaceDefault = 0;
+const u32 kBusAddressSpaceWindow = 3;
+
+// The kind of a bus object, as a 32-bit value. 0 is a memory-mapped bus; other values name the
+// native bus of a device's own bus object and are assigned by the platform.
+class tBusType {
+ public:
+  constexpr tBusType() noexcept : value_(0) {}
+  constexpr explicit tBusType(u32 value) noexcept : value_(value) {}
+  constexpr u32 getValue() const noexcept { return value_; }
+  friend constexpr bool operator==(tBusType a, tBusType b) noexcept {
+    return a.value_ == b.value_;
+  }
+  friend constexpr bool operator!=(tBusType a, tBusType b) noexcept {
+    return a.value_ != b.value_;
+  }
+
+ private:
+  u32 value_;
+};
+
+const tBusType kBusTypeMemoryMapped(0);
+
+// Called by a bus on an interrupt of a line that a handler was attached to.
+typedef void (*tBusInterruptHandler)(void* context, u32 line);
+
+// The abstract bus. Operations are numbered as they stand in the vtable; DMA directions are
+// 0 (to the device) and 1 (from the device); block widths are 1, 2, 4 or 8 bytes.
+//
+// Objects of every class derived from iBus take their storage from the library's module
+// allocation: a failed new-expression yields null (the constructor does not run), and deleting
+// through an iBus pointer gives the block back where it came from, whichever module deletes.
+class iBus {
+ public:
+  ZORAKU_API static void* operator new(size_t size) noexcept;
+  ZORAKU_API static void operator delete(void* block) noexcept;
+  static void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return operator new(size);
+  }
+  static void operator delete(void* block, const std::nothrow_t&) noexcept {
+    operator delete(block);
+  }
+  // Construction in storage that the caller owns; such an object is destroyed, never deleted.
+  static void* operator new(size_t, void* where) noexcept { return where; }
+  static void operator delete(void*, void*) noexcept {}
+
+  // 1. The kind of bus.
+  virtual tBusType getType() = 0;
+  // 2. Completes writes that the bus may have buffered.
+  virtual void flushWrites(tStatus* status) = 0;
+  // 3. A 32-bit register of the device's configuration space.
+  virtual u32 readConfiguration(u32 offset, tStatus* status) = 0;
+  // 4. The physical (bus) address behind a window location, for programming DMA engines.
+  virtual u64 getPhysicalAddress(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
+  // 5. Writes a 32-bit register of the device's configuration space.
+  virtual void writeConfiguration(u32 offset, u32 value, tStatus* status) = 0;
+  // 6. The operating system's handle of the device, null when there is none.
+  virtual void* getNativeHandle(tStatus* status) = 0;
+  // 7. Resets the device.
+  virtual void resetDevice(tStatus* status) = 0;
+  // 8 to 12.
+  virtual void enableInterrupt(u32 line, tStatus* status) = 0;
+  virtual void disableInterrupt(u32 line, tStatus* status) = 0;
+  virtual void acknowledgeInterrupt(u32 line, tStatus* status) = 0;
+  virtual void detachInterruptHandler(u32 handle, tStatus* status) = 0;
+  virtual void freeDmaBuffer(void* buffer, tStatus* status) = 0;
+  // 13. Writes count elements of width bytes from source, starting at a window location.
+  virtual void writeBlock(u32 kind, u32 index, u32 offset, const void* source, u32 count,
+                          u32 width, tStatus* status) = 0;
+  // 14 to 20: register writes.
+  virtual void write8(u32 kind, u32 index, u32 offset, uint8_t value, tStatus* status) = 0;
+  virtual void write8(void* address, u32 offset, uint8_t value, tStatus* status) = 0;
+  virtual void write16(u32 kind, u32 index, u32 offset, uint16_t value, tStatus* status) = 0;
+  virtual void write16(void* address, u32 offset, uint16_t value, tStatus* status) = 0;
+  virtual void write32(u32 kind, u32 index, u32 offset, u32 value, tStatus* status) = 0;
+  virtual void write32(void* address, u32 offset, u32 value, tStatus* status) = 0;
+  virtual void write64(u32 kind, u32 index, u32 offset, u64 value, tStatus* status) = 0;
+  // 21 to 28: register reads. The five-argument read32 is the window form with bus-specific
+  // access flags (0 for a plain read).
+  virtual uint8_t read8(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
+  virtual uint8_t read8(void* address, u32 offset, tStatus* status) = 0;
+  virtual uint16_t read16(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
+  virtual uint16_t read16(void* address, u32 offset, tStatus* status) = 0;
+  virtual u32 read32(u32 kind, u32 index, u32 offset, u32 accessFlags, tStatus* status) = 0;
+  virtual u32 read32(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
+  virtual u32 read32(void* address, u32 offset, tStatus* status) = 0;
+  virtual u64 read64(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
+  // 29. A mask of the interrupt lines that are pending.
+  virtual u32 getPendingInterrupts(tStatus* status) = 0;
+  // 30. A DMA buffer of size bytes, its bus address stored in *busAddress; null if none.
+  virtual void* allocateDmaBuffer(u32 size, u32 alignment, u32 flags, u64* busAddress,
+                                  tStatus* status) = 0;
+  // 31. The process address of a window location (see the kinds above). Null with
+  //     kStatusUnsupported for an unknown kind, with kStatusInvalidParameter for an absent
+  //     window or an index outside 1 to 6, and with the status unchanged when it is negative.
+  virtual void* getMappedAddress(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
+  // 32. Reads count elements of width bytes into destination; answers the elements read.
+  virtual u32 readBlock(u32 kind, u32 index, u32 offset, void* destination, u32 count, u32 width,
+                        tStatus* status) = 0;
+  // 33. Attaches handler to an interrupt line; answers a handle, 0 when none was attached.
+  virtual u32 attachInterruptHandler(u32 line, tBusInterruptHandler handler, void* context,
+                                     u32 flags, tStatus* status) = 0;
+  // 34. Waits until a line of lineMask interrupts; answers the lines seen, 0 on timeout.
+  virtual u32 waitForInterrupt(u32 lineMask, u32 timeoutMilliseconds, u32 flags,
+                               tStatus* status) = 0;
+  // 35. Starts a DMA transfer between buffer and the device; answers a transfer handle, 0
+  //     when none was started.
+  virtual u32 startDmaTransfer(u32 channel, void* buffer, u32 size, u32 deviceOffset,
+                               u32 direction, tStatus* status) = 0;
+  // 36. Waits for a transfer; answers the bytes moved.
+  virtual u32 waitForDmaTransfer(u32 transfer, u32 timeoutMilliseconds, tStatus* status) = 0;
+  // 37, 38.
+  virtual u32 getDmaChannelCount(tStatus* status) = 0;
+  virtual u32 getInterruptLineCount() = 0;
+  // 39.
+  virtual ~iBus() {}
+  // 40. Routes an interrupt line to the processors of processorMask at a priority.
+  virtual void setInterruptPolicy(u32 line, u32 processorMask, u32 priority,
+                                  tStatus* status) = 0;
+  // 41. Makes a DMA buffer's contents coherent for a transfer in direction.
+  virtual void syncDmaBuffer(void* buffer, u32 size, u32 direction, tStatus* status) = 0;
+};
+
+// A bus over up to six register windows that the creator has mapped into the process.
+//
+// Construction borrows the device's own bus object from the platform's device tree and
+// records the windows only when every step succeeds; otherwise the bus is incomplete: every
+// window is absent (getMappedAddress fails with kStatusInvalidParameter), the address forms
+// still work, and the five passed-on operations (3 to 7) do nothing and answer 0 or null
+// when there is no device bus to pass them to. A caller uses only a complete bus; it can tell
+// one by a status that stayed non-negative and a getMappedAddress that succeeds.
+//
+// The destructor gives the device bus back (releaseBus on the device node) whenever the
+// constructor obtained a device node, even when the node lent no bus.
+class ZORAKU_API tMemMappedBus : public iBus {
+ public:
+  // deviceId: the device's identifier in the device tree. base1/size1 to base6/size6: the
+  // register windows 1 to 6 (a null base is an absent window; sizes are recorded, not used).
+  // status may be null. A negative status asks nothing of the platform; no device tree leaves
+  // the status unchanged; a missing device node or device bus leaves the platform's error.
+  tMemMappedBus(u32 deviceId, void* base1, u32 size1, void* base2, u32 size2, void* base3,
+                u32 size3, void* base4, u32 size4, void* base5, u32 size5, void* base6,
+                u32 size6, tStatus* status);
+  ~tMemMappedBus() override;
+
+  // The bus owns a loan from the device node: copies would give it back twice.
+  tMemMappedBus(const tMemMappedBus&) = delete;
+  tMemMappedBus& operator=(const tMemMappedBus&) = delete;
+
+  tBusType getType() override;
+  void flushWrites(tStatus* status) override;
+  u32 readConfiguration(u32 offset, tStatus* status) override;
+  u64 getPhysicalAddress(u32 kind, u32 index, u32 offset, tStatus* status) override;
+  void writeConfiguration(u32 offset, u32 value, tStatus* status) override;
+  void* getNativeHandle(tStatus* status) override;
+  void resetDevice(tStatus* status) override;
+  void enableInterrupt(u32 line, tStatus* status) override;
+  void disableInterrupt(u32 line, tStatus* status) override;
+  void acknowledgeInterrupt(u32 line, tStatus* status) override;
+  void detachInterruptHandler(u32 handle, tStatus* status) override;
+  void freeDmaBuffer(void* buffer, tStatus* status) override;
+  void writeBlock(u32 kind, u32 index, u32 offset, const void* source, u32 count, u32 width,
+                  tStatus* status) override;
+  void write8(u32 kind, u32 index, u32 offset, uint8_t value, tStatus* status) override;
+  void write8(void* address, u32 offset, uint8_t value, tStatus* status) override;
+  void write16(u32 kind, u32 index, u32 offset, uint16_t value, tStatus* status) override;
+  void write16(void* address, u32 offset, uint16_t value, tStatus* status) override;
+  void write32(u32 kind, u32 index, u32 offset, u32 value, tStatus* status) override;
+  void write32(void* address, u32 offset, u32 value, tStatus* status) override;
+  void write64(u32 kind, u32 index, u32 offset, u64 value, tStatus* status) override;
+  uint8_t read8(u32 kind, u32 index, u32 offset, tStatus* status) override;
+  uint8_t read8(void* address, u32 offset, tStatus* status) override;
+  uint16_t read16(u32 kind, u32 index, u32 offset, tStatus* status) override;
+  uint16_t read16(void* address, u32 offset, tStatus* status) override;
+  u32 read32(u32 kind, u32 index, u32 offset, u32 accessFlags, tStatus* status) override;
+  u32 read32(u32 kind, u32 index, u32 offset, tStatus* status) override;
+  u32 read32(void* address, u32 offset, tStatus* status) override;
+  u64 read64(u32 kind, u32 index, u32 offset, tStatus* status) override;
+  u32 getPendingInterrupts(tStatus* status) override;
+  void* allocateDmaBuffer(u32 size, u32 alignment, u32 flags, u64* busAddress,
+                          tStatus* status) override;
+  void* getMappedAddress(u32 kind, u32 index, u32 offset, tStatus* status) override;
+  u32 readBlock(u32 kind, u32 index, u32 offset, void* destination, u32 count, u32 width,
+                tStatus* status) override;
+  u32 attachInterruptHandler(u32 line, tBusInterruptHandler handler, void* context, u32 flags,
+                             tStatus* status) override;
+  u32 waitForInterrupt(u32 lineMask, u32 timeoutMilliseconds, u32 flags,
+                       tStatus* status) override;
+  u32 startDmaTransfer(u32 channel, void* buffer, u32 size, u32 deviceOffset, u32 direction,
+                       tStatus* status) override;
+  u32 waitForDmaTransfer(u32 transfer, u32 timeoutMilliseconds, tStatus* status) override;
+  u32 getDmaChannelCount(tStatus* status) override;
+  u32 getInterruptLineCount() override;
+  void setInterruptPolicy(u32 line, u32 processorMask, u32 priority, tStatus* status) override;
+  void syncDmaBuffer(void* buffer, u32 size, u32 direction, tStatus* status) override;
+
+ private:
+  struct tWindow {
+    void* base;  // null: the window is absent
+    u32 size;    // bytes; recorded with the base, consulted by no operation
+  };
+  enum { kWindowCount = 6 };
+
+  iBus* heldBus_;                      // the device's own bus, lent by the node
+  nTAVIRU100::iDevice* device_;        // not owned: never released
+  tWindow windows_[kWindowCount];      // windows 1 to 6
+};
+
+}  // namespace nZORAK100
+
+#endif
