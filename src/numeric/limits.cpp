@@ -1,0 +1,45 @@
+// Limits of double and u64, and the classification of doubles.
+#include <zoraku/numeric.h>
+
+#include <string.h>
+
+namespace nZORAK100 {
+namespace {
+
+inline double fromBits(uint64_t bits) {
+  double value;
+  memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+}  // namespace
+
+double numeric_limits<double>::min() { return fromBits(0x0010000000000000ull); }
+double numeric_limits<double>::max() { return fromBits(0x7FEFFFFFFFFFFFFFull); }
+double numeric_limits<double>::epsilon() { return fromBits(0x3CB0000000000000ull); }
+double numeric_limits<double>::round_error() { return fromBits(0x3FE0000000000000ull); }
+double numeric_limits<double>::denorm_min() { return fromBits(0x0000000000000001ull); }
+double numeric_limits<double>::infinity() { return fromBits(0x7FF0000000000000ull); }
+double numeric_limits<double>::quiet_NaN() { return fromBits(0x7FF8000000000000ull); }
+double numeric_limits<double>::signaling_NaN() { return fromBits(0x7FF4000000000000ull); }
+
+u64 numeric_limits<u64>::min() { return 0; }
+u64 numeric_limits<u64>::max() { return ~uint64_t(0); }
+u64 numeric_limits<u64>::epsilon() { return 0; }
+u64 numeric_limits<u64>::round_error() { return 0; }
+u64 numeric_limits<u64>::denorm_min() { return 0; }
+u64 numeric_limits<u64>::infinity() { return 0; }
+u64 numeric_limits<u64>::quiet_NaN() { return 0; }
+u64 numeric_limits<u64>::signaling_NaN() { return 0; }
+
+const double nF64E::f64e::kEpsilon = 1e-7;
+
+int isInf(double value) { return std::isfinite(value) ? 0 : 1; }
+int isNan(double value) { return std::isnan(value) ? 1 : 0; }
+
+// The lower-case names are aliases of the same code, so each pair has one address. The
+// targets are the GNU-mangled names of the two definitions above.
+int(isinf)(double value) __attribute__((nothrow, alias("_ZN9nZORAK1005isInfEd")));
+int(isnan)(double value) __attribute__((nothrow, alias("_ZN9nZORAK1005isNanEd")));
+
+}  // namespace nZORAK100
