@@ -1,0 +1,59 @@
+# Debian packages the build needs, and the one way we install them. Sourced by the scripts.
+#
+#   zoraku_require_packages NAME[:ARCH] ...
+# Installs those of the named packages that are not installed yet (apt-get update first,
+# --no-install-recommends, never a reinstall). A name without an architecture means the
+# machine's own architecture or an architecture-independent package. Adds the i386
+# architecture to dpkg when an :i386 package is asked for. Not root and something missing:
+# says what and fails. Answers non-zero when anything could not be installed.
+
+# Everything the presets need: native and -m32 builds, the mingw build and Wine to run it,
+# GoogleTest/GoogleMock (natively and for i386; the mingw build compiles the sources that
+# libgtest-dev ships), Google Benchmark, and the argument parser of the zoraku tool.
+ZORAKU_PACKAGES_ALL=(
+  cmake ninja-build g++ g++-multilib
+  g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  wine wine32:i386
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
+  libcli11-dev
+)
+# What configuring the posix preset and building the tool takes.
+ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
+
+zoraku_package_installed() {
+  local wanted=$1 name arch
+  name=${wanted%%:*}
+  if [[ $wanted == *:* ]]; then arch=${wanted#*:}; else arch=$(dpkg --print-architecture); fi
+  dpkg-query -W -f='${Architecture} ${db:Status-Abbrev}\n' "$name" 2>/dev/null |
+    grep -qE "^($arch|all) ii"
+}
+
+zoraku_require_packages() {
+  local missing=() wanted
+  for wanted in "$@"; do
+    zoraku_package_installed "$wanted" || missing+=("$wanted")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  echo "Packages to install: ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "error: not root, so these cannot be installed here. As root, run:" >&2
+    echo "  dpkg --add-architecture i386 && apt-get update &&" \
+         "apt-get install --no-install-recommends ${missing[*]}" >&2
+    return 1
+  fi
+  if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386 || return 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update || return 1
+  # One transaction: wine's dependency is then met by wine32:i386, not by wine64.
+  apt-get install -y --no-install-recommends "${missing[@]}" || return 1
+  for wanted in "${missing[@]}"; do
+    if ! zoraku_package_installed "$wanted"; then
+      echo "error: $wanted is still not installed" >&2
+      return 1
+    fi
+  done
+}

@@ -1,0 +1,77 @@
+// The tool's output model: text alignment, lists, and JSON that a parser can take as it is.
+#include "report.h"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace nZorakuTool {
+namespace {
+
+std::string printed(const tReport& report, bool json) {
+  std::ostringstream out;
+  report.print(out, json);
+  return out.str();
+}
+
+TEST(JsonQuote, EscapesWhatJsonRequiresAndPassesTheRest) {
+  struct tCase {
+    std::string text;
+    std::string quoted;
+  };
+  const tCase cases[] = {
+      {"", "\"\""},
+      {"plain /path", "\"plain /path\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"C:\\dir\\", "\"C:\\\\dir\\\\\""},
+      {"a\nb\rc\td", "\"a\\nb\\rc\\td\""},
+      {std::string("\x01\x1f", 2), "\"\\u0001\\u001f\""},
+      {std::string("nul\0end", 7), "\"nul\\u0000end\""},
+      {"caf\xc3\xa9 \x7f", "\"caf\xc3\xa9 \x7f\""},  // UTF-8 and DEL need no escape
+  };
+  for (const tCase& c : cases) EXPECT_EQ(c.quoted, jsonQuote(c.text)) << c.quoted;
+}
+
+TEST(Report, TextAlignsValuesAfterTheLongestLabel) {
+  tReport report;
+  report.addText("a", "short", "one");
+  report.addNumber("b", "a longer label", 42, "units");
+  report.addNumber("c", "bare", 0);
+  EXPECT_EQ("short           one\n"
+            "a longer label  42 units\n"
+            "bare            0\n",
+            printed(report, false));
+}
+
+TEST(Report, TextListsOneValuePerLineOrTheEmptyText) {
+  tReport report;
+  report.addList("l", "list", {"first", "second"}, "(none)");
+  report.addList("e", "empty list", {}, "(none)");
+  EXPECT_EQ("list        first\n"
+            "            second\n"
+            "empty list  (none)\n",
+            printed(report, false));
+}
+
+TEST(Report, JsonKeepsTheOrderAndTheKindOfEachMember) {
+  tReport report;
+  report.addText("name", "Name", "x\"y");
+  report.addNumber("count", "Count", 18446744073709551615u, "items");
+  report.addList("folders", "Folders", {"a", "b\\c"}, "(none)");
+  report.addList("nothing", "Nothing", {}, "(none)");
+  EXPECT_EQ("{\n"
+            "  \"name\": \"x\\\"y\",\n"
+            "  \"count\": 18446744073709551615,\n"
+            "  \"folders\": [\"a\", \"b\\\\c\"],\n"
+            "  \"nothing\": []\n"
+            "}\n",
+            printed(report, true));
+}
+
+TEST(Report, EmptyReportIsAnEmptyObject) {
+  EXPECT_EQ("{}\n", printed(tReport(), true));
+  EXPECT_EQ("", printed(tReport(), false));
+}
+
+}  // namespace
+}  // namespace nZorakuTool

@@ -1,0 +1,93 @@
+#include "report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace nZorakuTool {
+
+void tReport::addText(const std::string& key, const std::string& label,
+                      const std::string& value) {
+  fields_.push_back({kText, key, label, {value}, std::string()});
+}
+
+void tReport::addNumber(const std::string& key, const std::string& label, uint64_t value,
+                        const std::string& unit) {
+  fields_.push_back({kNumber, key, label, {std::to_string(value)}, unit});
+}
+
+void tReport::addList(const std::string& key, const std::string& label,
+                      const std::vector<std::string>& values, const std::string& emptyText) {
+  fields_.push_back({kList, key, label, values, emptyText});
+}
+
+void tReport::print(std::ostream& out, bool json) const {
+  if (json) {
+    printJson(out);
+  } else {
+    printText(out);
+  }
+}
+
+void tReport::printText(std::ostream& out) const {
+  size_t width = 0;
+  for (const tField& field : fields_) width = std::max(width, field.label.size());
+  const std::string indent(width + 2, ' ');
+
+  for (const tField& field : fields_) {
+    out << field.label << std::string(width + 2 - field.label.size(), ' ');
+    if (field.kind == kList) {
+      if (field.values.empty()) out << field.suffix << '\n';
+      for (size_t i = 0; i < field.values.size(); ++i) {
+        out << (i == 0 ? "" : indent) << field.values[i] << '\n';
+      }
+      continue;
+    }
+    out << field.values[0];
+    if (!field.suffix.empty()) out << ' ' << field.suffix;
+    out << '\n';
+  }
+}
+
+void tReport::printJson(std::ostream& out) const {
+  out << '{';
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const tField& field = fields_[i];
+    out << (i == 0 ? "" : ",") << "\n  " << jsonQuote(field.key) << ": ";
+    switch (field.kind) {
+      case kText: out << jsonQuote(field.values[0]); break;
+      case kNumber: out << field.values[0]; break;
+      case kList:
+        out << '[';
+        for (size_t j = 0; j < field.values.size(); ++j) {
+          out << (j == 0 ? "" : ", ") << jsonQuote(field.values[j]);
+        }
+        out << ']';
+        break;
+    }
+  }
+  out << (fields_.empty() ? "}\n" : "\n}\n");
+}
+
+std::string jsonQuote(const std::string& text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': quoted += "\\\""; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      case '\t': quoted += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char escape[8];
+          snprintf(escape, sizeof escape, "\\u%04x", c);
+          quoted += escape;
+        } else {
+          quoted += static_cast<char>(c);  // UTF-8 passes through unchanged
+        }
+    }
+  }
+  return quoted + '"';
+}
+
+}  // namespace nZorakuTool
