@@ -1,0 +1,42 @@
+// The configuration store: what a registry text (registry_text.h) means for the registry
+// queries of the environment functions. Portable; the POSIX registry calls read the store
+// file and answer through these functions.
+//
+// Meaning, as a registry import gives it: headers and value lines apply in file order; a
+// header creates its key and every key above it; "[-key]" removes the key with everything
+// below it; "name"=- removes a value; a later line for the same value wins. Key paths and
+// value names compare case-insensitively (unicode_text.h). Only keys of HKEY_LOCAL_MACHINE
+// (also spelt HKLM) are looked at.
+#ifndef ZORAKU_SRC_ENVIRONMENT_REGISTRY_STORE_H
+#define ZORAKU_SRC_ENVIRONMENT_REGISTRY_STORE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <zoraku/containers.h>
+
+namespace nZORAK100 {
+namespace nRegistryStore {
+
+// The path that a key of HKEY_LOCAL_MACHINE has in the requested view, empty components
+// dropped: in the 32-bit view, keys under "SOFTWARE" live under "SOFTWARE\WOW6432Node", as
+// on 64-bit Windows. False when out has no memory.
+bool appendViewPath(const tWChar* path, size_t length, bool view32, tWString& out);
+
+// Whether the key (a path relative to HKEY_LOCAL_MACHINE) exists: kRegistrySuccess,
+// kRegistryFileNotFound, kRegistryBadDatabase for a malformed text, kRegistryOutOfMemory.
+i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length);
+
+// Answers a value query as RegQueryValueEx does (src/os/registry.h): type may be null; with
+// data null *size receives the size of the data; with a buffer too small, *size receives the
+// size needed and the answer is kRegistryMoreData. narrow answers the text types (1, 2, 7)
+// in UTF-8 (the UTF-16 data converted; a terminating zero unit becomes one zero byte), every
+// other type as its raw bytes. An empty name is the default value.
+i32 queryValue(const uint8_t* text, size_t size, const tWChar* path, size_t length,
+               const tWChar* name, size_t nameLength, bool narrow, u32* type, uint8_t* data,
+               u32* dataSize);
+
+}  // namespace nRegistryStore
+}  // namespace nZORAK100
+
+#endif

@@ -1,0 +1,49 @@
+// The registry calls on Windows: RegOpenKeyEx, RegQueryValueEx and RegCloseKey, unchanged.
+#include <windows.h>
+
+#include "os/registry.h"
+
+namespace nZORAK100 {
+namespace nOs {
+
+namespace {
+
+static_assert(sizeof(u32) == sizeof(DWORD), "u32 is a DWORD");
+
+HKEY rootKey(tRegistryRoot) { return HKEY_LOCAL_MACHINE; }
+
+i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access,
+             tRegistryKey* key) {
+  HKEY opened = nullptr;
+  LONG result = RegOpenKeyExA(rootKey(root), path, options, access, &opened);
+  *key = opened;
+  return result;
+}
+
+i32 openKeyW(tRegistryRoot root, const tWChar* path, u32 options, u32 access,
+             tRegistryKey* key) {
+  HKEY opened = nullptr;
+  LONG result = RegOpenKeyExW(rootKey(root), path, options, access, &opened);
+  *key = opened;
+  return result;
+}
+
+i32 queryValueA(tRegistryKey key, const char* name, u32* type, uint8_t* data, u32* size) {
+  return RegQueryValueExA(static_cast<HKEY>(key), name, nullptr, type, data, size);
+}
+
+i32 queryValueW(tRegistryKey key, const tWChar* name, u32* type, uint8_t* data, u32* size) {
+  return RegQueryValueExW(static_cast<HKEY>(key), name, nullptr, type, data, size);
+}
+
+i32 closeKey(tRegistryKey key) { return RegCloseKey(static_cast<HKEY>(key)); }
+
+}  // namespace
+
+tRegistryCalls& registryCalls() {
+  static tRegistryCalls calls = {openKeyA, openKeyW, queryValueA, queryValueW, closeKey};
+  return calls;
+}
+
+}  // namespace nOs
+}  // namespace nZORAK100
