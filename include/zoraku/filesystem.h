@@ -1,0 +1,98 @@
+// File-system utilities: listing one directory by pattern, path queries, creating a
+// directory and removing files, directories and whole trees.
+//
+// Rules for every function here that takes a status (include/zoraku/status.h): a negative
+// status on entry makes the call do nothing and return 0 (or append nothing); a failure
+// stores its error over 0 or a warning and keeps an error already there; success never
+// writes 0 over a warning. Paths are handed to the OS as they stand (either separator on
+// Windows; relative paths are relative to the current directory), except in the listing and
+// the tree removal, which speak '/' and check the first character (see below).
+//
+// Off Windows the same interface runs over POSIX calls (docs/filesystem.md):
+//   - the listing's search is opendir/readdir with the Windows wildcard rules that matter
+//     ('*', '?', "*.*" and exact names; case as the bytes are);
+//   - path queries look at the entry itself (lstat), except that a link to a directory
+//     answers isDirectory 1, as a directory link does on Windows;
+//   - "the thread's last error" is errno.
+#ifndef ZORAKU_FILESYSTEM_H
+#define ZORAKU_FILESYSTEM_H
+
+#include <zoraku/containers.h>
+#include <zoraku/export.h>
+#include <zoraku/status.h>
+#include <zoraku/types.h>
+
+namespace nZORAK100 {
+
+// Appends the entries of one directory that match pattern to names, in the order the OS
+// yields them, '.' and '..' included wherever the pattern matches them.
+//
+// The directory may use '\' or '/'. The base of the search is the directory with every '\'
+// turned into '/' and one '/' appended unless it ends in '/' already ("C:\data" ->
+// "C:/data/", "C:" -> "C:/"); the pattern is put behind it unchanged ("C:/data/*.txt"). With
+// flags bit 0 set each entry is its bare name, otherwise the base followed by the name;
+// other bits are ignored. Entries already in names are kept in front.
+//
+// Outcomes, in the order they are tested:
+//   empty directory text                              kStatusNotFound
+//   no memory for the base or search text, or a
+//     directory whose allocation-failed mark is up    kStatusOutOfMemory, nothing searched
+//   first character not an ASCII letter               kStatusInvalidPath, nothing searched
+//     (POSIX also admits a '/' followed by something other than '/' or '\')
+//   nothing matches                                   no change
+//   the search cannot start for another reason        kStatusNotFound
+//     (missing directory, malformed name, refused access)
+//   an entry or the list cannot get memory, or the
+//     list's mark was up before the call              kStatusOutOfMemory; the entry in hand
+//                                                     may be lost, the walk goes on
+//   the walk breaks off before its normal end         kStatusNotFound; what was appended stays
+// The thread's last error (GetLastError; errno on POSIX) is set to 0 at the end of every call
+// that reached the search, and left alone by calls that stop earlier.
+ZORAKU_API void getFilenamesInDirectory(const tString& directory, const tString& pattern,
+                                        tVector<tString>& names, tStatus& status, i32 flags);
+// The same in UTF-16. On POSIX the text is converted to and from UTF-8 (docs/filesystem.md).
+ZORAKU_API void getFilenamesInDirectory(const tWString& directory, const tWString& pattern,
+                                        tVector<tWString>& names, tStatus& status, i32 flags);
+
+// 1 when the OS reports an entry for path (a file, a directory or a link, dangling or not),
+// else 0. No status.
+ZORAKU_API u32 pathExists(const tString& path);
+ZORAKU_API u32 pathExists(const tWString& path);
+
+// 1 when path is a directory or a link to one, else 0. No entry: kStatusNotFound, 0.
+ZORAKU_API u32 isDirectory(const tString& path, tStatus& status);
+
+// 1 when path itself is a symbolic link (on Windows: a symbolic link or a junction), else 0.
+// No status.
+ZORAKU_API u32 isSymlink(const tString& path);
+
+// Creates one directory (not its missing parents). 1 when this call created it. An existing
+// directory: 0 with the status unchanged. Any other failure (a file of that name, a missing
+// parent, refused access): kStatusFileOperationFailed, 0.
+ZORAKU_API u32 createDirectory(const tString& path, tStatus& status);
+
+// Removes one file, one empty directory or one link (the link itself). 1 when this call
+// removed it. A missing path: 0 with the status unchanged. A refusal (a directory that is not
+// empty, a file the OS will not delete): kStatusFileOperationFailed, 0.
+ZORAKU_API u32 removeFileOrDirectory(const tString& path, tStatus& status);
+
+// Removes path and, when it is a directory, everything below it: depth first, the entries of
+// a directory in the order the OS lists them, each subdirectory emptied and removed before
+// the next entry, the top removed last under the caller's own text. 1 when path itself was
+// removed at the end. A missing path: 0 with the status unchanged. A file is deleted as by
+// removeFileOrDirectory.
+//
+// Links are never followed: a link inside the tree, and a path that is itself a link, is
+// removed as the link, and the walk works relative to the directories it has opened, so an
+// entry replaced by a link while the walk runs cannot lead it outside the tree.
+//
+// The first failure anywhere (an entry the OS will not remove: kStatusFileOperationFailed; a
+// directory that cannot be listed: kStatusNotFound; no memory: kStatusOutOfMemory; a top
+// directory whose text fails the listing's first-character rule: kStatusInvalidPath) stops
+// the walk at every level: what was removed before stays removed, the failed entry, the
+// entries after it and every directory from the top down to it stay, and the result is 0.
+ZORAKU_API u32 removeDirectoryTree(const tString& path, tStatus& status);
+
+}  // namespace nZORAK100
+
+#endif

@@ -1,0 +1,31 @@
+// What the listing and the tree removal share: the first-character rule of a directory text.
+#ifndef ZORAKU_SRC_FILESYSTEM_LISTING_H
+#define ZORAKU_SRC_FILESYSTEM_LISTING_H
+
+#include <stddef.h>
+
+namespace nZORAK100 {
+namespace nFs {
+
+// Whether a directory text may be searched: it begins with an ASCII letter (isalpha in the
+// default locale; nothing above 0x7F). Off Windows a root-anchored path is admitted too: a
+// '/' followed by something other than a separator. '//...' and '\\...' (network paths),
+// '.', digits and everything else stay refused. A '\' at the start is refused on POSIX as
+// well: there it names an entry of the current directory, which the base's separator
+// conversion would turn into the root.
+template <class C>
+bool hasListableStart(const C* text, size_t length) {
+  if (length == 0) return false;
+  C first = text[0];
+  if ((first >= C('A') && first <= C('Z')) || (first >= C('a') && first <= C('z'))) return true;
+#if defined(_WIN32)
+  return false;
+#else
+  return first == C('/') && length >= 2 && text[1] != C('/') && text[1] != C('\\');
+#endif
+}
+
+}  // namespace nFs
+}  // namespace nZORAK100
+
+#endif

@@ -1,0 +1,129 @@
+// The file-system seam: the directory search, attributes, creation and removal, and the
+// directory walk of the tree removal. src/os/posix/fs_posix.cpp and src/os/win32/fs_win32.cpp
+// fill the table; src/filesystem/ reaches the OS only through it, and tests replace entries to
+// fail calls on purpose (tOsOverride<tFsCalls>).
+//
+// Outcomes are spoken in the Windows error vocabulary on every target: 0 is success and the
+// kFsError... values below are the Win32 codes of the same meaning. The POSIX side maps errno
+// onto them in one function, so the portable code tests one set of codes everywhere. Nothing
+// here touches the thread's last error except clearLastError.
+#ifndef ZORAKU_SRC_OS_FS_H
+#define ZORAKU_SRC_OS_FS_H
+
+#include <stddef.h>
+
+#include <zoraku/types.h>
+
+namespace nZORAK100 {
+namespace nOs {
+
+const u32 kFsErrorNone = 0;
+const u32 kFsErrorFileNotFound = 2;       // nothing matches / no such entry
+const u32 kFsErrorPathNotFound = 3;       // a directory on the way is missing
+const u32 kFsErrorTooManyOpenFiles = 4;
+const u32 kFsErrorAccessDenied = 5;
+const u32 kFsErrorNotEnoughMemory = 8;
+const u32 kFsErrorNoMoreFiles = 18;       // the normal end of a search
+const u32 kFsErrorGeneral = 31;           // anything without a closer match
+const u32 kFsErrorDirectoryNotEmpty = 145;
+const u32 kFsErrorAlreadyExists = 183;
+const u32 kFsErrorNameTooLong = 206;
+const u32 kFsErrorNotADirectory = 267;
+const u32 kFsErrorStoppedOnLink = 681;    // the entry is a link (or no longer the one listed)
+
+// Attribute words as GetFileAttributes gives them.
+const u32 kFsNoAttributes = 0xFFFFFFFFu;
+const u32 kFsAttributeDirectory = 0x10;
+const u32 kFsAttributeReparsePoint = 0x400;
+
+// The characters of the OS's native path text, used by the tree walk.
+#if defined(_WIN32)
+typedef wchar_t tOsChar;
+#else
+typedef char tOsChar;
+#endif
+
+// One search of the listing, owned by the caller (on its stack) from findFirst to findClose.
+// name/length describe the current entry and stay valid until the next call on the record;
+// storage and search belong to the OS side.
+const size_t kFindRecordStorage = 640;
+template <class C>
+struct tFindRecord {
+  const C* name;
+  size_t length;
+  void* search;
+  alignas(8) unsigned char storage[kFindRecordStorage];
+};
+typedef tFindRecord<char> tFindRecordA;
+typedef tFindRecord<tWChar> tFindRecordW;
+
+// A directory opened by the tree walk (a descriptor on POSIX, a held handle on Windows).
+struct tWalkDir;
+
+enum tWalkKind { kWalkFile = 0, kWalkDirectory = 1, kWalkLink = 2 };
+
+// One entry read by walkRead. name is terminated and, in what walkRead fills, valid until
+// the next walkRead on the same directory. id identifies the object where the OS tells it
+// (Windows file id; 0 on POSIX) so that walkOpen can refuse an entry that was replaced.
+struct tWalkEntry {
+  const tOsChar* name;
+  size_t length;
+  tWalkKind kind;
+  u64 id;
+};
+
+struct tFsCalls {
+  // ---- The listing's search (FindFirstFile / FindNextFile / FindClose) ------------------
+  // findFirst starts a search for searchText, a directory part followed by a name pattern;
+  // searchText must stay valid until findClose. It answers 0 with the first match in the
+  // record, or why the search could not start: kFsErrorFileNotFound when nothing matches.
+  // No findClose follows a failed start. findNext answers 0 with the next match,
+  // kFsErrorNoMoreFiles at the normal end, or the reason the walk broke off.
+  u32 (*findFirstA)(const char* searchText, tFindRecordA& record);
+  u32 (*findNextA)(tFindRecordA& record);
+  void (*findCloseA)(tFindRecordA& record);
+  u32 (*findFirstW)(const tWChar* searchText, tFindRecordW& record);
+  u32 (*findNextW)(tFindRecordW& record);
+  void (*findCloseW)(tFindRecordW& record);
+  // Sets the thread's last error to 0 (SetLastError(0); errno = 0 on POSIX).
+  void (*clearLastError)();
+
+  // ---- Path queries and changes ------------------------------------------------------
+  // The attribute word of the entry itself, kFsNoAttributes when there is none. POSIX:
+  // lstat; a link carries kFsAttributeReparsePoint, and kFsAttributeDirectory as well when
+  // it leads to a directory.
+  u32 (*getAttributesA)(const char* path);
+  u32 (*getAttributesW)(const tWChar* path);
+  // Whether the entry is a symbolic link or a junction.
+  bool (*isLink)(const char* path);
+  u32 (*createDirectory)(const char* path);
+  // Removes an empty directory, or a link to a directory (the link itself).
+  u32 (*removeDirectory)(const char* path);
+  u32 (*deleteFile)(const char* path);
+  // Removes the link named by path itself, never its target; kFsErrorStoppedOnLink when the
+  // OS cannot show that what it would remove is the link.
+  u32 (*removeLink)(const char* path);
+
+  // ---- The tree walk -----------------------------------------------------------------
+  // walkOpenTop opens the directory named by path without following a link in its last
+  // component. walkOpen opens a subdirectory entry of parent as listed: kFsErrorStoppedOnLink
+  // when it is (now) a link or no longer the entry listed, kFsErrorNotADirectory when it is
+  // no directory, kFsErrorFileNotFound when it is gone. walkRead answers 0 with the next
+  // entry other than '.' and '..', kFsErrorNoMoreFiles at the end. walkRemove removes a
+  // file or link entry of parent (a link itself). walkRemoveDirectory closes dir, which is
+  // the opened entry of parent, and removes it; walkClose only closes.
+  u32 (*walkOpenTop)(const char* path, tWalkDir** dir);
+  u32 (*walkOpen)(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir);
+  u32 (*walkRead)(tWalkDir* dir, tWalkEntry& entry);
+  u32 (*walkRemove)(tWalkDir* parent, const tWalkEntry& entry);
+  u32 (*walkRemoveDirectory)(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry);
+  void (*walkClose)(tWalkDir* dir);
+};
+
+// The live table, holding the target's real calls until a test replaces entries.
+tFsCalls& fsCalls();
+
+}  // namespace nOs
+}  // namespace nZORAK100
+
+#endif

@@ -1,0 +1,408 @@
+// The file-system seam over POSIX calls.
+//
+// WARNING: only code that is valid on every POSIX system we build for goes here; the portable
+// algorithms live in src/filesystem/. This file turns POSIX into the Windows shapes the seam
+// speaks: the directory search (opendir/readdir with the Windows wildcard rules), attribute
+// words from lstat, and errno mapped onto the Win32 codes in one place (win32Error).
+//
+// Wide text is UTF-16 in the interface and UTF-8 on the file system. Invalid UTF-8 in a name
+// becomes one lone surrogate per byte (U+DC80..U+DCFF), and such a surrogate becomes its byte
+// again on the way back, so every name survives the round trip through a wide listing.
+#include "os/fs.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <new>
+
+#include "filesystem/wildcard.h"
+
+namespace nZORAK100 {
+namespace nOs {
+namespace {
+
+// ---- errno -> Win32 --------------------------------------------------------------------
+
+u32 win32Error(int error) {
+  switch (error) {
+    case 0: return kFsErrorGeneral;  // a failure that set no errno still failed
+    case ENOENT: return kFsErrorFileNotFound;
+    case ENOTDIR: return kFsErrorNotADirectory;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:  // DeleteFile on a directory is refused access
+    case EBUSY: return kFsErrorAccessDenied;
+    case EEXIST: return kFsErrorAlreadyExists;
+    case ENOTEMPTY: return kFsErrorDirectoryNotEmpty;
+    case ENAMETOOLONG: return kFsErrorNameTooLong;
+    case EMFILE:
+    case ENFILE: return kFsErrorTooManyOpenFiles;
+    case ENOMEM: return kFsErrorNotEnoughMemory;
+    case ELOOP: return 1921;   // ERROR_CANT_RESOLVE_FILENAME
+    case ENOSPC: return 112;   // ERROR_DISK_FULL
+    case EIO: return 1117;     // ERROR_IO_DEVICE
+    case EINVAL: return 87;    // ERROR_INVALID_PARAMETER
+    default: return kFsErrorGeneral;
+  }
+}
+
+// A directory that cannot be opened for a search: Windows says "path not found" for a
+// missing one, which keeps it apart from "nothing matches".
+u32 searchStartError(int error) {
+  return error == ENOENT || error == ENOTDIR ? kFsErrorPathNotFound : win32Error(error);
+}
+
+// ---- UTF-16 <-> UTF-8 ----------------------------------------------------------------
+
+// Writes text as UTF-8 and a terminator into out; false when it does not fit.
+bool toUtf8(const tWChar* text, size_t length, char* out, size_t capacity) {
+  size_t o = 0;
+  for (size_t i = 0; i < length; ++i) {
+    uint32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    unsigned char bytes[4];
+    size_t n;
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      bytes[0] = static_cast<unsigned char>(c - 0xDC00);  // an escaped byte of a raw name
+      n = 1;
+    } else if (c < 0x80) {
+      bytes[0] = static_cast<unsigned char>(c);
+      n = 1;
+    } else if (c < 0x800) {
+      bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+      bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      n = 2;
+    } else if (c < 0x10000) {
+      bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+      bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      n = 3;
+    } else {
+      bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+      bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+      bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+      bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      n = 4;
+    }
+    if (n >= capacity - o) return false;
+    memcpy(out + o, bytes, n);
+    o += n;
+  }
+  if (o >= capacity) return false;
+  out[o] = '\0';
+  return true;
+}
+
+// Decodes UTF-8 into out (room for length units: never more are needed); the unit count.
+size_t toUtf16(const char* text, size_t length, tWChar* out) {
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
+  size_t o = 0;
+  for (size_t i = 0; i < length;) {
+    unsigned char lead = s[i];
+    uint32_t c = lead;
+    size_t n = 1;
+    uint32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      n = 2, c = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      n = 3, c = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      n = 4, c = lead & 0x07, minimum = 0x10000;
+    } else if (lead >= 0x80) {
+      n = 0;  // not a lead byte
+    }
+    bool valid = n != 0 && n <= length - i;
+    for (size_t k = 1; valid && k < n; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) valid = false;
+      c = (c << 6) | (s[i + k] & 0x3F);
+    }
+    if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
+    if (!valid) {
+      out[o++] = static_cast<tWChar>(0xDC00 + lead);
+      ++i;
+      continue;
+    }
+    if (c >= 0x10000) {
+      out[o++] = static_cast<tWChar>(0xD800 + ((c - 0x10000) >> 10));
+      out[o++] = static_cast<tWChar>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out[o++] = static_cast<tWChar>(c);
+    }
+    i += n;
+  }
+  return o;
+}
+
+size_t wideLength(const tWChar* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+// A wide path as a terminated UTF-8 path in a buffer of PATH_MAX; false when too long.
+bool narrowPath(const tWChar* path, size_t length, char (&out)[PATH_MAX]) {
+  return toUtf8(path, length, out, sizeof out);
+}
+
+// ---- The directory search --------------------------------------------------------------
+
+struct tSearch {
+  DIR* dir;
+  const char* pattern;
+  size_t patternLength;
+};
+struct tWideSearch {
+  DIR* dir;
+  const tWChar* pattern;
+  size_t patternLength;
+  tWChar name[NAME_MAX + 1];  // every byte of a name becomes at most one unit
+};
+static_assert(sizeof(tSearch) <= kFindRecordStorage && sizeof(tWideSearch) <= kFindRecordStorage,
+              "the search state fits the record");
+
+// The next matching entry; kFsErrorNoMoreFiles at the end.
+u32 nextMatch(tFindRecordA& record) {
+  tSearch* search = static_cast<tSearch*>(record.search);
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(search->dir);
+    if (entry == nullptr) return errno == 0 ? kFsErrorNoMoreFiles : win32Error(errno);
+    size_t length = strlen(entry->d_name);
+    if (nFs::matchesWildcard(search->pattern, search->patternLength, entry->d_name, length)) {
+      record.name = entry->d_name;
+      record.length = length;
+      return kFsErrorNone;
+    }
+  }
+}
+
+u32 nextMatch(tFindRecordW& record) {
+  tWideSearch* search = static_cast<tWideSearch*>(record.search);
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(search->dir);
+    if (entry == nullptr) return errno == 0 ? kFsErrorNoMoreFiles : win32Error(errno);
+    size_t units = toUtf16(entry->d_name, strlen(entry->d_name), search->name);
+    if (nFs::matchesWildcard(search->pattern, search->patternLength, search->name, units)) {
+      search->name[units] = 0;
+      record.name = search->name;
+      record.length = units;
+      return kFsErrorNone;
+    }
+  }
+}
+
+// The directory part of a search text ends at its last '/'; without one it is the current
+// directory. '\' is an ordinary character of a POSIX name.
+template <class C>
+size_t directoryPartLength(const C* text, size_t length) {
+  for (size_t i = length; i > 0; --i) {
+    if (text[i - 1] == C('/')) return i;
+  }
+  return 0;
+}
+
+template <class tRecord, class tState>
+u32 startSearch(tRecord& record, tState* state, const char* directory) {
+  state->dir = opendir(directory);
+  if (state->dir == nullptr) return searchStartError(errno);
+  record.search = state;
+  u32 error = nextMatch(record);
+  if (error == kFsErrorNone) return kFsErrorNone;
+  closedir(state->dir);
+  return error == kFsErrorNoMoreFiles ? kFsErrorFileNotFound : error;
+}
+
+u32 posixFindFirstA(const char* searchText, tFindRecordA& record) {
+  size_t length = strlen(searchText);
+  size_t split = directoryPartLength(searchText, length);
+  char directory[PATH_MAX];
+  if (split == 0) {
+    strcpy(directory, ".");
+  } else {
+    if (split >= sizeof directory) return kFsErrorNameTooLong;
+    memcpy(directory, searchText, split);
+    directory[split] = '\0';
+  }
+  tSearch* state = new (record.storage) tSearch;
+  state->pattern = searchText + split;
+  state->patternLength = length - split;
+  return startSearch(record, state, directory);
+}
+
+u32 posixFindFirstW(const tWChar* searchText, tFindRecordW& record) {
+  size_t length = wideLength(searchText);
+  size_t split = directoryPartLength(searchText, length);
+  char directory[PATH_MAX];
+  if (split == 0) {
+    strcpy(directory, ".");
+  } else if (!narrowPath(searchText, split, directory)) {
+    return kFsErrorNameTooLong;
+  }
+  tWideSearch* state = new (record.storage) tWideSearch;
+  state->pattern = searchText + split;
+  state->patternLength = length - split;
+  return startSearch(record, state, directory);
+}
+
+u32 posixFindNextA(tFindRecordA& record) { return nextMatch(record); }
+u32 posixFindNextW(tFindRecordW& record) { return nextMatch(record); }
+void posixFindCloseA(tFindRecordA& record) { closedir(static_cast<tSearch*>(record.search)->dir); }
+void posixFindCloseW(tFindRecordW& record) {
+  closedir(static_cast<tWideSearch*>(record.search)->dir);
+}
+
+void posixClearLastError() { errno = 0; }
+
+// ---- Path queries and changes --------------------------------------------------------
+
+u32 attributesOf(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return kFsNoAttributes;
+  if (S_ISDIR(st.st_mode)) return kFsAttributeDirectory;
+  if (S_ISLNK(st.st_mode)) {
+    // A link to a directory counts as a directory, as a directory link does on Windows.
+    struct stat target;
+    bool directory = stat(path, &target) == 0 && S_ISDIR(target.st_mode);
+    return kFsAttributeReparsePoint | (directory ? kFsAttributeDirectory : 0);
+  }
+  return 0x80;  // FILE_ATTRIBUTE_NORMAL
+}
+
+u32 posixGetAttributesA(const char* path) { return attributesOf(path); }
+
+u32 posixGetAttributesW(const tWChar* path) {
+  char narrow[PATH_MAX];
+  if (!narrowPath(path, wideLength(path), narrow)) return kFsNoAttributes;
+  return attributesOf(narrow);
+}
+
+bool posixIsLink(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+u32 outcome(int result) { return result == 0 ? kFsErrorNone : win32Error(errno); }
+
+u32 posixCreateDirectory(const char* path) { return outcome(mkdir(path, 0777)); }
+
+u32 posixRemoveDirectory(const char* path) {
+  if (rmdir(path) == 0) return kFsErrorNone;
+  int error = errno;
+  // RemoveDirectory takes a directory link away as the link.
+  if (error == ENOTDIR && posixIsLink(path)) return outcome(unlink(path));
+  return win32Error(error);
+}
+
+u32 posixDeleteFile(const char* path) { return outcome(unlink(path)); }
+
+// unlink never follows the link it is given.
+u32 posixRemoveLink(const char* path) { return outcome(unlink(path)); }
+
+// ---- The tree walk ---------------------------------------------------------------------
+// A tWalkDir is a DIR* whose descriptor the walk uses for every call below it: openat with
+// O_NOFOLLOW, unlinkat, fstatat without following. A directory replaced by a link after it
+// was listed fails to open as a directory and is then removed as the link.
+
+DIR* asDir(tWalkDir* dir) { return reinterpret_cast<DIR*>(dir); }
+
+const int kOpenDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// What a failed directory open found: a link, something else, or an error of its own.
+u32 openFailure(int error, int parent, const char* name) {
+  if (error == ELOOP) return kFsErrorStoppedOnLink;
+  if (error == ENOTDIR) {
+    struct stat st;
+    if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return kFsErrorStoppedOnLink;
+    return kFsErrorNotADirectory;
+  }
+  return win32Error(error);
+}
+
+u32 wrapDescriptor(int fd, tWalkDir** dir) {
+  DIR* stream = fdopendir(fd);
+  if (stream == nullptr) {
+    int error = errno;
+    close(fd);
+    return win32Error(error);
+  }
+  *dir = reinterpret_cast<tWalkDir*>(stream);
+  return kFsErrorNone;
+}
+
+u32 posixWalkOpenTop(const char* path, tWalkDir** dir) {
+  int fd = open(path, kOpenDirectoryFlags);
+  if (fd < 0) return openFailure(errno, AT_FDCWD, path);
+  return wrapDescriptor(fd, dir);
+}
+
+u32 posixWalkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
+  int parentFd = dirfd(asDir(parent));
+  int fd = openat(parentFd, entry.name, kOpenDirectoryFlags);
+  if (fd < 0) return openFailure(errno, parentFd, entry.name);
+  return wrapDescriptor(fd, dir);
+}
+
+u32 posixWalkRead(tWalkDir* dir, tWalkEntry& entry) {
+  DIR* stream = asDir(dir);
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(stream);
+    if (e == nullptr) return errno == 0 ? kFsErrorNoMoreFiles : win32Error(errno);
+    const char* name = e->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(dirfd(stream), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;  // gone since it was read
+        return win32Error(errno);
+      }
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+    }
+    entry.name = name;
+    entry.length = strlen(name);
+    entry.kind = type == DT_DIR ? kWalkDirectory : type == DT_LNK ? kWalkLink : kWalkFile;
+    entry.id = 0;
+    return kFsErrorNone;
+  }
+}
+
+u32 posixWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
+  return outcome(unlinkat(dirfd(asDir(parent)), entry.name, 0));
+}
+
+u32 posixWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry) {
+  closedir(asDir(dir));
+  return outcome(unlinkat(dirfd(asDir(parent)), entry.name, AT_REMOVEDIR));
+}
+
+void posixWalkClose(tWalkDir* dir) { closedir(asDir(dir)); }
+
+}  // namespace
+
+tFsCalls& fsCalls() {
+  static tFsCalls calls = {
+      posixFindFirstA,      posixFindNextA,        posixFindCloseA,   posixFindFirstW,
+      posixFindNextW,       posixFindCloseW,       posixClearLastError,
+      posixGetAttributesA,  posixGetAttributesW,   posixIsLink,       posixCreateDirectory,
+      posixRemoveDirectory, posixDeleteFile,       posixRemoveLink,
+      posixWalkOpenTop,     posixWalkOpen,         posixWalkRead,     posixWalkRemove,
+      posixWalkRemoveDirectory, posixWalkClose,
+  };
+  return calls;
+}
+
+}  // namespace nOs
+}  // namespace nZORAK100
