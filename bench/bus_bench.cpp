@@ -70,11 +70,7 @@ inline T* launder(T* p) {
   return p;
 }
 
-// Which side of a pair a benchmark measures.
-struct tThroughBus {};
-struct tRawAccess {};
-
-void read32(benchmark::State& state, tThroughBus) {
+void read32Bus(benchmark::State& state) {
   iBus* bus = setup().bus;
   void* registers = setup().registers;
   for (auto _ : state) {
@@ -83,7 +79,7 @@ void read32(benchmark::State& state, tThroughBus) {
   }
 }
 
-void read32(benchmark::State& state, tRawAccess) {
+void read32Volatile(benchmark::State& state) {
   void* registers = setup().registers;
   for (auto _ : state) {
     u32 value =
@@ -92,7 +88,7 @@ void read32(benchmark::State& state, tRawAccess) {
   }
 }
 
-void write32(benchmark::State& state, tThroughBus) {
+void write32Bus(benchmark::State& state) {
   iBus* bus = setup().bus;
   void* registers = setup().registers;
   u32 value = 0;
@@ -101,7 +97,7 @@ void write32(benchmark::State& state, tThroughBus) {
   }
 }
 
-void write32(benchmark::State& state, tRawAccess) {
+void write32Volatile(benchmark::State& state) {
   void* registers = setup().registers;
   u32 value = 0;
   for (auto _ : state) {
@@ -110,10 +106,10 @@ void write32(benchmark::State& state, tRawAccess) {
   }
 }
 
-BENCHMARK_CAPTURE(read32, ours, tThroughBus());
-BENCHMARK_CAPTURE(read32, volatile_load, tRawAccess());
-BENCHMARK_CAPTURE(write32, ours, tThroughBus());
-BENCHMARK_CAPTURE(write32, volatile_store, tRawAccess());
+BENCHMARK(read32Bus)->Name("read32/ours");
+BENCHMARK(read32Volatile)->Name("read32/volatile_load");
+BENCHMARK(write32Bus)->Name("write32/ours");
+BENCHMARK(write32Volatile)->Name("write32/volatile_store");
 
 }  // namespace
 
