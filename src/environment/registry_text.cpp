@@ -53,7 +53,9 @@ class tParser {
   tParseResult run(tParseError* error) {
     tStep step = parseHeader();
     while (step == kStepOk && nextLine()) step = parseLine();
-    if (error != nullptr) error->line = step == kStepMalformed ? lineNumber_ : 0;
+    if (error != nullptr) {
+      error->line = step != kStepMalformed ? 0 : lineNumber_ != 0 ? lineNumber_ : 1;
+    }
     switch (step) {
       case kStepOk: return kParseOk;
       case kStepMalformed: return kParseMalformed;
