@@ -36,31 +36,8 @@ if [ $install -eq 1 ]; then
   zoraku_require_packages "${ZORAKU_PACKAGES_ALL[@]}" || { echo "test-all: FAILED to install the build's packages" >&2; exit 1; }
 fi
 
-# One wineserver for the whole Wine run: each test program then starts in a fraction of a
-# second instead of bringing up a server of its own.
-own_wineserver=0
-start_wineserver() {
-  source "$root/scripts/wine-env.sh"
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  wineserver -p </dev/null >/dev/null 2>&1
-  case $? in
-    0) own_wineserver=1 ;;
-    2) echo "test-all: a wineserver already serves $WINEPREFIX; using it" ;;
-    *) echo "test-all: wineserver did not start" >&2; return 1 ;;
-  esac
-  # The first program of a server session starts Wine's services, which live as long as the
-  # server and keep the standard streams they inherited. Started here, they hold /dev/null;
-  # started by a test, they would hold CTest's output pipe open and CTest would wait forever.
-  # The same run sets up a new prefix once, before tests run in parallel.
-  wine wineboot </dev/null >/dev/null 2>&1 || { echo "test-all: wineboot failed" >&2; return 1; }
-}
-stop_wineserver() {
-  if [ $own_wineserver -eq 1 ]; then
-    wineserver -k
-    own_wineserver=0
-  fi
-}
-trap stop_wineserver EXIT
+source "$root/scripts/wine-server.sh"
+trap zoraku_wineserver_stop EXIT
 
 summary=()
 failed=0
@@ -69,12 +46,12 @@ for preset in "${presets[@]}"; do
   started=$SECONDS
   status=0
   if [ "$preset" = win32 ]; then
-    start_wineserver || status=$?
+    zoraku_wineserver_start || status=$?
   fi
   if [ $status -eq 0 ]; then
     (cd "$root" && cmake --workflow --preset "$preset" "${fresh[@]}") || status=$?
   fi
-  [ "$preset" = win32 ] && stop_wineserver
+  [ "$preset" = win32 ] && zoraku_wineserver_stop
   elapsed=$((SECONDS - started))
   if [ $status -eq 0 ]; then
     summary+=("$(printf 'test-all: %-12s passed  (%ds)' "$preset" "$elapsed")")

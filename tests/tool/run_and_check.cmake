@@ -1,5 +1,5 @@
-# Runs the zoraku tool once and checks its exit status and output.
-#   -DTOOL=<program> [-DEMULATOR=<runner>] [-DARGS="word ..."]
+# Runs a program once and checks its exit status and output (see output_case.cmake).
+#   -DPROGRAM=<program> [-DEMULATOR=<runner>] [-DARGS="word ..."]
 #   -DEXPECT_EXIT=<status> [-DEXPECT_OUT=<regex>[@@<regex>...]] [-DEXPECT_ERR=<regex>...]
 #   [-DCOMPONENT_PATH=<folder>,<folder>...]  TAVIRU_COMPONENT_PATH, with the platform's separator
 # Every regex must match somewhere in its stream; an empty EXPECT_ERR means stderr stays empty.
@@ -16,7 +16,7 @@ else()
 endif()
 unset(ENV{TAVIRU_LOG_FILE})
 
-execute_process(COMMAND ${EMULATOR} ${TOOL} ${args}
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\r\n" "\n" err "${err}")
@@ -47,5 +47,6 @@ endforeach()
 if(problems)
   # A plain message keeps the output's layout; FATAL_ERROR would reflow it.
   message("${problems}--- stdout:\n${out}--- stderr:\n${err}---")
-  message(FATAL_ERROR "zoraku ${ARGS}: not as expected")
+  get_filename_component(name "${PROGRAM}" NAME)
+  message(FATAL_ERROR "${name} ${ARGS}: not as expected")
 endif()
