@@ -39,7 +39,15 @@ int isNan(double value) { return std::isnan(value) ? 1 : 0; }
 
 // The lower-case names are aliases of the same code, so each pair has one address. The
 // targets are the GNU-mangled names of the two definitions above.
-int(isinf)(double value) __attribute__((nothrow, alias("_ZN9nZORAK1005isInfEd")));
-int(isnan)(double value) __attribute__((nothrow, alias("_ZN9nZORAK1005isNanEd")));
+// GCC wants the aliases to repeat the nothrow it infers for their targets; clang reads
+// nothrow as an exception specification that must match the header's, so it gets none.
+#if defined(__clang__)
+#define ZORAKU_ALIAS_OF(target) __attribute__((alias(target)))
+#else
+#define ZORAKU_ALIAS_OF(target) __attribute__((nothrow, alias(target)))
+#endif
+int(isinf)(double value) ZORAKU_ALIAS_OF("_ZN9nZORAK1005isInfEd");
+int(isnan)(double value) ZORAKU_ALIAS_OF("_ZN9nZORAK1005isNanEd");
+#undef ZORAKU_ALIAS_OF
 
 }  // namespace nZORAK100
