@@ -123,8 +123,8 @@ class iBus {
   virtual void write32(u32 kind, u32 index, u32 offset, u32 value, tStatus* status) = 0;
   virtual void write32(void* address, u32 offset, u32 value, tStatus* status) = 0;
   virtual void write64(u32 kind, u32 index, u32 offset, u64 value, tStatus* status) = 0;
-  // 21 to 28: register reads. The five-argument read32 is the window form with bus-specific
-  // access flags (0 for a plain read).
+  // 21 to 28: register reads. The five-argument read32 is the window form with access flags
+  // that the bus defines (0 for a plain read).
   virtual uint8_t read8(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
   virtual uint8_t read8(void* address, u32 offset, tStatus* status) = 0;
   virtual uint16_t read16(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
