@@ -1,12 +1,12 @@
 // Integer to text in any radix 2..36: plain digits, fixed-width digits and the radix-prefixed
 // form.
 //
-// The text is always the one of repeated division, most significant digit first. Rather than
-// writing it backwards and reversing, the decimal and power-of-two writers count the digits
-// first and fill them in from the end: two decimal digits per division, shifts for the powers
-// of two. On 32-bit
-// targets a 64-bit division is a library call, so u64 values are split into 32-bit chunks of
-// nine decimal digits.
+// The text is always the one of repeated division, most significant digit first; only the way
+// there differs by radix. Decimal digits go out in pairs from groups of four and eight whose
+// divisions by constants do not wait on each other; hexadecimal ones two per shift; the other
+// powers of two one per shift; any other radix by division into a scratch area. A u64 costs
+// one 64-bit division per eight decimal digits, which matters where it is a library call
+// (32-bit targets).
 #include <zoraku/numeric.h>
 
 #include <string.h>
@@ -14,19 +14,24 @@
 namespace nZORAK100 {
 namespace {
 
-const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// "00" "01" ... "99"
+// "00" "01" ... "99", and the same for two hexadecimal digits.
 struct tDigitPairs {
-  char text[200];
-  constexpr tDigitPairs() : text() {
+  char decimal[200];
+  char hexadecimal[512];
+  constexpr tDigitPairs() : decimal(), hexadecimal() {
     for (int i = 0; i < 100; ++i) {
-      text[2 * i] = static_cast<char>('0' + i / 10);
-      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+      decimal[2 * i] = static_cast<char>('0' + i / 10);
+      decimal[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    for (int i = 0; i < 256; ++i) {
+      hexadecimal[2 * i] = kDigits[i >> 4];
+      hexadecimal[2 * i + 1] = kDigits[i & 15];
     }
   }
 };
-constexpr tDigitPairs kDigitPairs;
+constexpr tDigitPairs kPairs;
 
 inline bool isValidRadix(unsigned int radix) { return radix - 2u <= 34u; }
 
@@ -35,83 +40,116 @@ inline char* writeEmpty(char* buffer) {
   return buffer;
 }
 
-inline unsigned bitLength32(uint32_t value) {  // value != 0
-  return 32u - static_cast<unsigned>(__builtin_clz(value));
+inline void putPair(char* at, uint32_t pair) { memcpy(at, kPairs.decimal + 2 * pair, 2); }
+
+// ---- Decimal: the digits split into groups whose divisions run side by side.
+
+// Exactly four digits of value < 10000, leading zeros included.
+inline void putFour(char* at, uint32_t value) {
+  putPair(at, value / 100);
+  putPair(at + 2, value % 100);
 }
 
-inline unsigned bitLength64(uint64_t value) {  // value != 0
-  return 64u - static_cast<unsigned>(__builtin_clzll(value));
+// Exactly eight digits of value < 100000000.
+inline void putEight(char* at, uint32_t value) {
+  putFour(at, value / 10000);
+  putFour(at + 4, value % 10000);
 }
 
-// log2 of radix when it is a power of two, else 0.
-inline unsigned powerOfTwoShift(unsigned int radix) {
-  return (radix & (radix - 1)) == 0 ? static_cast<unsigned>(__builtin_ctz(radix)) : 0u;
-}
-
-inline unsigned decimalLength32(uint32_t value) {
-  // 1233/4096 approximates log10(2); the table corrects the estimate by one where needed.
-  static const uint32_t kPowers[] = {0,      10,      100,      1000,      10000,
-                                     100000, 1000000, 10000000, 100000000, 1000000000};
-  unsigned estimate = ((32u - static_cast<unsigned>(__builtin_clz(value | 1))) * 1233u) >> 12;
-  return estimate + (value >= kPowers[estimate] ? 1u : 0u);
-}
-
-// Writes the decimal digits of value to end - length .. end - 1.
-inline void fillDecimal32(char* end, uint32_t value) {
-  while (value >= 100) {
-    const uint32_t pair = value % 100;
-    value /= 100;
-    end -= 2;
-    memcpy(end, kDigitPairs.text + 2 * pair, 2);
+// The digits of value < 100, no leading zero; returns the end.
+inline char* putUpTo2(char* at, uint32_t value) {
+  if (value < 10) {
+    *at = static_cast<char>('0' + value);
+    return at + 1;
   }
-  if (value >= 10) {
-    memcpy(end - 2, kDigitPairs.text + 2 * value, 2);
-  } else {
-    end[-1] = static_cast<char>('0' + value);
-  }
+  putPair(at, value);
+  return at + 2;
 }
 
-// Exactly nine digits, leading zeros included.
-inline void fillDecimalNine(char* end, uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    const uint32_t pair = value % 100;
-    value /= 100;
-    end -= 2;
-    memcpy(end, kDigitPairs.text + 2 * pair, 2);
-  }
-  end[-1] = static_cast<char>('0' + value);
+inline char* putUpTo4(char* at, uint32_t value) {
+  if (value < 100) return putUpTo2(at, value);
+  at = putUpTo2(at, value / 100);
+  putPair(at, value % 100);
+  return at + 2;
+}
+
+inline char* putUpTo8(char* at, uint32_t value) {
+  if (value < 10000) return putUpTo4(at, value);
+  at = putUpTo4(at, value / 10000);
+  putFour(at, value % 10000);
+  return at + 4;
+}
+
+inline char* putDecimal32(char* at, uint32_t value) {
+  if (value < 100) return putUpTo2(at, value);  // short numbers are the common case
+  if (value < 100000000) return putUpTo8(at, value);
+  at = putUpTo2(at, value / 100000000);
+  putEight(at, value % 100000000);
+  return at + 8;
 }
 
 inline char* writeDecimal32(char* buffer, uint32_t value) {
-  char* end = buffer + decimalLength32(value);
-  fillDecimal32(end, value);
+  char* end = putDecimal32(buffer, value);
   *end = '\0';
   return end;
 }
 
+// One 64-bit division by a constant per eight digits (a library call on 32-bit targets); the
+// remainder comes from a multiplication.
 char* writeDecimal64(char* buffer, uint64_t value) {
-  if (value <= 0xFFFFFFFFu) return writeDecimal32(buffer, static_cast<uint32_t>(value));
-  // Up to 20 digits: a head of at most 11 digits and one or two chunks of nine.
-  const uint32_t kChunk = 1000000000u;
-  uint32_t chunks[2];
-  int count = 0;
-  do {
-    chunks[count++] = static_cast<uint32_t>(value % kChunk);
-    value /= kChunk;
-  } while (value > 0xFFFFFFFFu);
-  char* cursor = writeDecimal32(buffer, static_cast<uint32_t>(value));
-  while (count > 0) {
-    fillDecimalNine(cursor + 9, chunks[--count]);
-    cursor += 9;
+  const uint32_t kEight = 100000000;
+  char* end;
+  if (value <= 0xFFFFFFFFu) {
+    end = putDecimal32(buffer, static_cast<uint32_t>(value));
+  } else if (value < 10000000000000000ull) {
+    const uint64_t high = value / kEight;
+    end = putUpTo8(buffer, static_cast<uint32_t>(high));
+    putEight(end, static_cast<uint32_t>(value - high * kEight));
+    end += 8;
+  } else {
+    const uint64_t high = value / kEight;  // up to 12 digits
+    const uint32_t top = static_cast<uint32_t>(high / kEight);
+    end = putUpTo4(buffer, top);
+    putEight(end, static_cast<uint32_t>(high - uint64_t(top) * kEight));
+    putEight(end + 8, static_cast<uint32_t>(value - high * kEight));
+    end += 16;
   }
-  *cursor = '\0';
-  return cursor;
+  *end = '\0';
+  return end;
 }
 
+// ---- Powers of two.
+
+inline unsigned bitLength32(uint32_t value) {
+  return 32u - static_cast<unsigned>(__builtin_clz(value | 1));
+}
+
+inline unsigned bitLength64(uint64_t value) {
+  return 64u - static_cast<unsigned>(__builtin_clzll(value | 1));
+}
+
+// Two digits per step, from the end.
 template <typename T>
-inline char* writePowerOfTwo(char* buffer, T value, unsigned length, unsigned shift) {
+inline char* writeHex(char* buffer, T value, unsigned bitLength) {
+  char* const end = buffer + (bitLength + 3) / 4;
+  char* cursor = end;
+  while (cursor - buffer >= 2) {
+    cursor -= 2;
+    memcpy(cursor, kPairs.hexadecimal + 2 * static_cast<unsigned>(value & 0xFF), 2);
+    value >>= 8;
+  }
+  if (cursor != buffer) *buffer = kDigits[static_cast<unsigned>(value)];
+  *end = '\0';
+  return end;
+}
+
+// Radix 2, 4, 8 or 32: one digit per shift.
+template <typename T>
+char* writePowerOfTwo(char* buffer, T value, unsigned shift) {
+  unsigned length = 1;
+  for (T rest = value >> shift; rest != 0; rest >>= shift) ++length;
   const T mask = static_cast<T>((1u << shift) - 1u);
-  char* end = buffer + length;
+  char* const end = buffer + length;
   char* cursor = end;
   do {
     *--cursor = kDigits[static_cast<unsigned>(value & mask)];
@@ -121,9 +159,9 @@ inline char* writePowerOfTwo(char* buffer, T value, unsigned length, unsigned sh
   return end;
 }
 
-// Any radix: the digits come out least significant first into a scratch area, then move.
+// ---- Any other radix: the digits come out least significant first into a scratch area.
 template <typename T>
-inline char* writeGeneric(char* buffer, T value, unsigned int radix) {
+char* writeGeneric(char* buffer, T value, unsigned int radix) {
   char scratch[8 * sizeof(T)];
   char* const scratchEnd = scratch + sizeof scratch;
   char* cursor = scratchEnd;
@@ -137,24 +175,35 @@ inline char* writeGeneric(char* buffer, T value, unsigned int radix) {
   return buffer + length;
 }
 
-// radix is valid.
-char* writeDigits32(char* buffer, uint32_t value, unsigned int radix) {
-  if (radix == 10) return writeDecimal32(buffer, value);
-  if (const unsigned shift = powerOfTwoShift(radix)) {
-    const unsigned length = value == 0 ? 1u : (bitLength32(value) + shift - 1) / shift;
-    return writePowerOfTwo(buffer, value, length, shift);
+// Every radix but 10 and 16, which the callers handle inline.
+template <typename T>
+__attribute__((noinline)) char* writeOtherRadix(char* buffer, T value, unsigned int radix) {
+  if (!isValidRadix(radix)) return writeEmpty(buffer);
+  if ((radix & (radix - 1)) == 0) {
+    return writePowerOfTwo(buffer, value, static_cast<unsigned>(__builtin_ctz(radix)));
+  }
+  if (sizeof(T) > 4 && value <= 0xFFFFFFFFu) {
+    return writeGeneric(buffer, static_cast<uint32_t>(value), radix);
   }
   return writeGeneric(buffer, value, radix);
 }
 
-char* writeDigits64(char* buffer, uint64_t value, unsigned int radix) {
+inline char* writeDigits32(char* buffer, uint32_t value, unsigned int radix) {
+  if (radix == 10) return writeDecimal32(buffer, value);
+  if (radix == 16) return writeHex(buffer, value, bitLength32(value));
+  return writeOtherRadix(buffer, value, radix);
+}
+
+inline char* writeDigits64(char* buffer, uint64_t value, unsigned int radix) {
   if (radix == 10) return writeDecimal64(buffer, value);
-  if (const unsigned shift = powerOfTwoShift(radix)) {
-    const unsigned length = value == 0 ? 1u : (bitLength64(value) + shift - 1) / shift;
-    return writePowerOfTwo(buffer, value, length, shift);
+  if (radix == 16) {
+    if (value <= 0xFFFFFFFFu) {
+      const uint32_t narrow = static_cast<uint32_t>(value);
+      return writeHex(buffer, narrow, bitLength32(narrow));
+    }
+    return writeHex(buffer, value, bitLength64(value));
   }
-  if (value <= 0xFFFFFFFFu) return writeGeneric(buffer, static_cast<uint32_t>(value), radix);
-  return writeGeneric(buffer, value, radix);
+  return writeOtherRadix(buffer, value, radix);
 }
 
 // "0x" for 16, nothing for 10, else the radix in decimal and "#". radix is valid.
@@ -165,22 +214,18 @@ inline char* writePrefix(char* buffer, unsigned int radix) {
     return buffer + 2;
   }
   if (radix == 10) return buffer;
-  char* cursor = buffer;
-  if (radix >= 10) *cursor++ = static_cast<char>('0' + radix / 10);
-  *cursor++ = static_cast<char>('0' + radix % 10);
-  *cursor++ = '#';
-  return cursor;
+  char* cursor = putUpTo2(buffer, radix);
+  *cursor = '#';
+  return cursor + 1;
 }
 
 }  // namespace
 
 char* itoa(char* buffer, u32 value, unsigned int radix) {
-  if (!isValidRadix(radix)) return writeEmpty(buffer);
   return writeDigits32(buffer, value, radix);
 }
 
 char* itoa(char* buffer, u64 value, unsigned int radix) {
-  if (!isValidRadix(radix)) return writeEmpty(buffer);
   return writeDigits64(buffer, value, radix);
 }
 

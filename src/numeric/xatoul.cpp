@@ -41,6 +41,53 @@ T readDigits(const unsigned char* cursor, T radix) {
   }
 }
 
+// Decimal and hexadecimal digits, accumulated as value * radix + digit in T.
+inline uint32_t readDecimal(const unsigned char*& cursor, uint32_t value) {
+  for (unsigned digit; (digit = static_cast<unsigned>(*cursor - '0')) <= 9; ++cursor) {
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+inline uint32_t readHex(const unsigned char*& cursor, uint32_t value) {
+  for (unsigned digit; (digit = kDigitValues.value[*cursor]) < 16; ++cursor) {
+    value = (value << 4) | digit;
+  }
+  return value;
+}
+
+// In 64 bits the digits gather in 32-bit chunks, each folded in with one 64-bit step
+// (value * radix^n + chunk is the same number modulo 2^64 as n single steps, so overflow
+// still wraps digit by digit). That keeps the 64-bit arithmetic out of the inner loop, which
+// counts on 32-bit targets.
+inline uint64_t readDecimal(const unsigned char*& cursor, uint64_t value) {
+  static const uint32_t kPowers[] = {1,      10,      100,      1000,     10000,
+                                     100000, 1000000, 10000000, 100000000, 1000000000};
+  for (;;) {
+    uint32_t chunk = 0;
+    unsigned count = 0;
+    for (unsigned digit; count < 9 && (digit = static_cast<unsigned>(*cursor - '0')) <= 9;
+         ++cursor, ++count) {
+      chunk = chunk * 10 + digit;
+    }
+    value = value * kPowers[count] + chunk;
+    if (count < 9) return value;
+  }
+}
+
+inline uint64_t readHex(const unsigned char*& cursor, uint64_t value) {
+  for (;;) {
+    uint32_t chunk = 0;
+    unsigned count = 0;
+    for (unsigned digit; count < 8 && (digit = kDigitValues.value[*cursor]) < 16;
+         ++cursor, ++count) {
+      chunk = (chunk << 4) | digit;
+    }
+    value = (count == 8 ? value << 32 : value << (4 * count)) | chunk;
+    if (count < 8) return value;
+  }
+}
+
 // Unsigned arithmetic of T throughout, so overflow wraps as documented.
 template <typename T>
 T readNumber(const char* text) {
@@ -48,16 +95,9 @@ T readNumber(const char* text) {
   const unsigned char* cursor = skipSpace(reinterpret_cast<const unsigned char*>(text));
   if (cursor[0] == '0' && cursor[1] == 'x') {
     cursor += 2;
-    T value = 0;
-    for (unsigned digit; (digit = kDigitValues.value[*cursor]) < 16; ++cursor) {
-      value = (value << 4) | digit;
-    }
-    return value;
+    return readHex(cursor, T(0));
   }
-  T value = 0;
-  for (unsigned digit; (digit = static_cast<unsigned>(*cursor - '0')) <= 9; ++cursor) {
-    value = value * 10 + digit;
-  }
+  const T value = readDecimal(cursor, T(0));
   if (*cursor != '#') return value;
   return readDigits<T>(cursor + 1, value);
 }

@@ -1,0 +1,221 @@
+// Radix conversions against the standard library, each pair in the same run:
+//   itoa / xitoa            vs std::to_chars
+//   xatoul / xatou64        vs strtoul / strtoull and std::from_chars
+// for a short and the longest text of each width, in radix 10 and 16. Each ".../ours" row is
+// followed by its baselines so that the figures read side by side. "to_chars" is inlined into
+// the loop as a caller would write it; "to_chars_call" is the same behind a function call,
+// which is the cost model of any exported function.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+
+#include <zoraku/numeric.h>
+
+namespace {
+
+// ---- Integer to text ------------------------------------------------------------------------
+
+struct tWriteCase {
+  uint64_t value;
+  unsigned radix;
+  bool wide;      // the u64 form
+  bool prefixed;  // xitoa rather than itoa
+};
+
+constexpr tWriteCase kWriteCases[] = {
+    {42, 10, false, false},                    // 0  u32 decimal, short
+    {0xFFFFFFFFu, 10, false, false},           // 1  u32 decimal, longest
+    {42, 16, false, false},                    // 2  u32 hexadecimal, short
+    {0xFFFFFFFFu, 16, false, false},           // 3  u32 hexadecimal, longest
+    {0xFFFFFFFFu, 16, false, true},            // 4  u32 xitoa hexadecimal, longest
+    {42, 10, true, false},                     // 5  u64 decimal, short
+    {0xFFFFFFFFFFFFFFFFull, 10, true, false},  // 6  u64 decimal, longest
+    {42, 16, true, false},                     // 7  u64 hexadecimal, short
+    {0xFFFFFFFFFFFFFFFFull, 16, true, false},  // 8  u64 hexadecimal, longest
+    {0xFFFFFFFFFFFFFFFFull, 16, true, true},   // 9  u64 xitoa hexadecimal, longest
+};
+
+template <int N>
+void writeOurs(benchmark::State& state) {
+  constexpr tWriteCase c = kWriteCases[N];
+  char text[80];
+  uint64_t value = c.value;
+  const unsigned radix = c.radix;  // a constant, as callers write it
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(value);
+    char* end;
+    if (c.wide) {
+      end = c.prefixed ? nZORAK100::xitoa(text, nZORAK100::u64(value), radix)
+                       : nZORAK100::itoa(text, nZORAK100::u64(value), radix);
+    } else {
+      const nZORAK100::u32 narrow = static_cast<nZORAK100::u32>(value);
+      end = c.prefixed ? nZORAK100::xitoa(text, narrow, radix)
+                       : nZORAK100::itoa(text, narrow, radix);
+    }
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+}
+
+// The same digits (lower-case letters) with a terminator, as the writers leave them.
+template <typename T>
+inline char* toCharsInline(char* text, T value, unsigned radix) {
+  std::to_chars_result result = std::to_chars(text, text + 80, value, int(radix));
+  *result.ptr = '\0';
+  return result.ptr;
+}
+
+// Neither inlined nor specialised for the constant radix: the callee knows no more than an
+// exported function does.
+#if defined(__clang__)
+#define ZORAKU_BENCH_OUT_OF_LINE __attribute__((noinline))
+#else
+#define ZORAKU_BENCH_OUT_OF_LINE __attribute__((noipa))
+#endif
+
+template <typename T>
+ZORAKU_BENCH_OUT_OF_LINE char* toCharsCall(char* text, T value, unsigned radix) {
+  return toCharsInline(text, value, radix);
+}
+
+template <int N, bool Call>
+void writeToChars(benchmark::State& state) {
+  constexpr tWriteCase c = kWriteCases[N];
+  char text[80];
+  uint64_t value = c.value;
+  const unsigned radix = c.radix;  // a constant, as callers write it
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(value);
+    char* end;
+    if (c.wide) {
+      end = Call ? toCharsCall(text, value, radix) : toCharsInline(text, value, radix);
+    } else {
+      const uint32_t narrow = static_cast<uint32_t>(value);
+      end = Call ? toCharsCall(text, narrow, radix) : toCharsInline(text, narrow, radix);
+    }
+    benchmark::DoNotOptimize(end);
+    benchmark::ClobberMemory();
+  }
+}
+
+template <int N>
+void writeToCharsInline(benchmark::State& state) { writeToChars<N, false>(state); }
+template <int N>
+void writeToCharsCall(benchmark::State& state) { writeToChars<N, true>(state); }
+
+// ---- Text to integer ------------------------------------------------------------------------
+
+const char* const kReadTexts[] = {
+    "42",                    // 0  decimal, short
+    "4294967295",            // 1  u32 decimal, longest
+    "0x2A",                  // 2  hexadecimal, short
+    "0xFFFFFFFF",            // 3  u32 hexadecimal, longest
+    "18446744073709551615",  // 4  u64 decimal, longest
+    "0xFFFFFFFFFFFFFFFF",    // 5  u64 hexadecimal, longest
+};
+
+template <int N>
+void readXatoul(benchmark::State& state) {
+  const char* text = kReadTexts[N];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text);
+    nZORAK100::u32 value = nZORAK100::xatoul(text);
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+template <int N>
+void readXatou64(benchmark::State& state) {
+  const char* text = kReadTexts[N];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text);
+    uint64_t value = nZORAK100::xatou64(text);
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+// Base 0 reads the same "0x" texts.
+template <int N>
+void readStrtoul(benchmark::State& state) {
+  const char* text = kReadTexts[N];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text);
+    unsigned long value = std::strtoul(text, nullptr, 0);
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+template <int N>
+void readStrtoull(benchmark::State& state) {
+  const char* text = kReadTexts[N];
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text);
+    unsigned long long value = std::strtoull(text, nullptr, 0);
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+// from_chars takes no prefix: it is handed the digits after "0x" and the radix.
+template <typename T, int N>
+void readFromChars(benchmark::State& state) {
+  const char* text = kReadTexts[N];
+  int radix = 10;
+  if (text[0] == '0' && text[1] == 'x') {
+    text += 2;
+    radix = 16;
+  }
+  const char* end = text;
+  while (*end != '\0') ++end;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text);
+    T value = 0;
+    std::from_chars(text, end, value, radix);
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+template <int N>
+void readFromChars32(benchmark::State& state) { readFromChars<uint32_t, N>(state); }
+template <int N>
+void readFromChars64(benchmark::State& state) { readFromChars<uint64_t, N>(state); }
+
+}  // namespace
+
+#define ZORAKU_WRITE_BENCH(n, name)                                          \
+  BENCHMARK(writeOurs<n>)->Name(name "/ours");                               \
+  BENCHMARK(writeToCharsInline<n>)->Name(name "/to_chars");                  \
+  BENCHMARK(writeToCharsCall<n>)->Name(name "/to_chars_call")
+
+ZORAKU_WRITE_BENCH(0, "itoa/u32_dec_short");
+ZORAKU_WRITE_BENCH(1, "itoa/u32_dec_long");
+ZORAKU_WRITE_BENCH(2, "itoa/u32_hex_short");
+ZORAKU_WRITE_BENCH(3, "itoa/u32_hex_long");
+ZORAKU_WRITE_BENCH(4, "xitoa/u32_hex_long");
+ZORAKU_WRITE_BENCH(5, "itoa/u64_dec_short");
+ZORAKU_WRITE_BENCH(6, "itoa/u64_dec_long");
+ZORAKU_WRITE_BENCH(7, "itoa/u64_hex_short");
+ZORAKU_WRITE_BENCH(8, "itoa/u64_hex_long");
+ZORAKU_WRITE_BENCH(9, "xitoa/u64_hex_long");
+
+#define ZORAKU_READ32_BENCH(n, name)                                         \
+  BENCHMARK(readXatoul<n>)->Name(name "/ours");                              \
+  BENCHMARK(readStrtoul<n>)->Name(name "/strtoul");                          \
+  BENCHMARK(readFromChars32<n>)->Name(name "/from_chars")
+
+#define ZORAKU_READ64_BENCH(n, name)                                         \
+  BENCHMARK(readXatou64<n>)->Name(name "/ours");                             \
+  BENCHMARK(readStrtoull<n>)->Name(name "/strtoull");                        \
+  BENCHMARK(readFromChars64<n>)->Name(name "/from_chars")
+
+ZORAKU_READ32_BENCH(0, "xatoul/dec_short");
+ZORAKU_READ32_BENCH(1, "xatoul/dec_long");
+ZORAKU_READ32_BENCH(2, "xatoul/hex_short");
+ZORAKU_READ32_BENCH(3, "xatoul/hex_long");
+ZORAKU_READ64_BENCH(0, "xatou64/dec_short");
+ZORAKU_READ64_BENCH(4, "xatou64/dec_long");
+ZORAKU_READ64_BENCH(2, "xatou64/hex_short");
+ZORAKU_READ64_BENCH(5, "xatou64/hex_long");
+
+BENCHMARK_MAIN();
