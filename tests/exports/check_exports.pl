@@ -1,0 +1,242 @@
+#!/usr/bin/perl
+# Checks that a built zoraku library exports exactly the names of zoraku.exports.
+#
+#   check_exports.pl --target T --list zoraku.exports --tool NM_OR_OBJDUMP [--cxxfilt C++FILT] LIB
+#   check_exports.pl --draft LIBZORAKU_SO_X86_64 ZORAKU_DLL [--objdump OBJDUMP] > zoraku.exports
+#
+# T is x86_64-linux, i686-linux (the ELF dynamic symbols, from nm -D --defined-only -C) or
+# i686-windows (the DLL's export table, from objdump -p, demangled). The list holds one
+# demangled name per line, sorted, written in the interface's own vocabulary so that one list
+# serves every target:
+#   i32 u32   the interface's long and unsigned long (long/unsigned long on Windows, int and
+#             unsigned int elsewhere)
+#   size_t    unsigned long on x86-64, unsigned int on i686
+#   tWChar    wchar_t on Windows, char16_t elsewhere
+#   int64_t uint64_t, and a literal's uz suffix (a size_t template argument: ul or u)
+# Other types stand as they are. The "typeinfo name" that goes with each exported typeinfo on
+# ELF (and not in a DLL) is left out. --draft writes such a list from a 64-bit Linux build and a
+# Windows build of the same sources, resolving each target's spelling against the other's.
+#
+# Also checked: the global operator new and delete are exported nowhere (on Linux the version
+# script src/zoraku.map must keep them local: they are looked for, and must be local, in the
+# library's own symbol table), and a Windows DLL is a PE image for i386.
+use strict;
+use warnings;
+
+my %spelling = (
+  'x86_64-linux' => {i32 => 'int', u32 => 'unsigned int', size_t => 'unsigned long',
+                     tWChar => 'char16_t', int64_t => 'long', uint64_t => 'unsigned long',
+                     uz => 'ul'},
+  'i686-linux' => {i32 => 'int', u32 => 'unsigned int', size_t => 'unsigned int',
+                   tWChar => 'char16_t', int64_t => 'long long',
+                   uint64_t => 'unsigned long long', uz => 'u'},
+  'i686-windows' => {i32 => 'long', u32 => 'unsigned long', size_t => 'unsigned int',
+                     tWChar => 'wchar_t', int64_t => 'long long',
+                     uint64_t => 'unsigned long long', uz => 'u'},
+);
+
+# Symbols that instrumentation adds to every object it compiles; never part of the interface.
+my $instrumentation = qr/^(?:__asan|__odr_asan|__ubsan|__sanitizer|__gcov|__llvm)/;
+
+sub fail { print STDERR "check_exports: @_\n"; exit 1; }
+
+sub run {
+  my @command = @_;
+  open(my $pipe, '-|', @command) or fail("cannot run @command: $!");
+  my @lines = <$pipe>;
+  close($pipe) or fail("@command failed (exit status " . ($? >> 8) . ")");
+  chomp(@lines);
+  return @lines;
+}
+
+sub unique_sorted { my %seen; return sort grep { !$seen{$_}++ } @_; }
+
+sub elf_exports {
+  my ($nm, $library) = @_;
+  my @names;
+  for (run($nm, '-D', '--defined-only', '-C', $library)) {
+    next unless /^\S*\s+[A-Za-z]\s+(.+)$/;
+    # An ELF library exports the name text of each typeinfo it exports; a DLL does not.
+    push @names, $1 unless $1 =~ $instrumentation || $1 =~ /^typeinfo name for /;
+  }
+  return unique_sorted(@names);
+}
+
+sub pe_exports {
+  my ($objdump, $cxxfilt, $dll) = @_;
+  my ($in_table, @mangled) = (0);
+  for (run($objdump, '-p', $dll)) {
+    if (/^\[Ordinal\/Name Pointer\] Table/) { $in_table = 1; next; }
+    last if $in_table && /^\s*$/;
+    push @mangled, $1 if $in_table && /^\s*\[\s*\d+\]\s+(\S+)/;
+  }
+  return () unless @mangled;
+  my @names = grep { !/$instrumentation/ } run($cxxfilt, @mangled);
+  return unique_sorted(@names);
+}
+
+sub to_target {
+  my ($name, $target) = @_;
+  my $s = $spelling{$target};
+  $name =~ s/\b(i32|u32|size_t|tWChar|int64_t|uint64_t)\b/$s->{$1}/g;
+  $name =~ s/\b(\d+)uz\b/$1$s->{uz}/g;
+  return $name;
+}
+
+sub read_list {
+  my ($path) = @_;
+  open(my $file, '<', $path) or fail("cannot read $path: $!");
+  my @names = grep { /\S/ && !/^#/ } map { chomp; $_ } <$file>;
+  my @sorted = unique_sorted(@names);
+  fail("$path must be sorted (bytewise, as LC_ALL=C sort) and without repeats")
+    unless "@sorted" eq "@names";
+  return @names;
+}
+
+sub check_operator_new {
+  my ($target, $library, $tool, @exports) = @_;
+  my @global = grep { /^operator (?:new|delete)\b/ } @exports;
+  my $ok = 1;
+  if (@global) {
+    print "exported, but the module's own allocation must never replace the host's:\n";
+    print "  $_\n" for @global;
+    $ok = 0;
+  }
+  return $ok if $target eq 'i686-windows';
+  # The library defines its own operator new and delete; the version script keeps them local.
+  my @defined = grep { /^\S+\s+[A-Za-z]\s+operator (?:new|delete)\b/ } run($tool, '-C', $library);
+  if (!@defined) {
+    print "no operator new/delete in ${library}'s symbol table: the module's own allocation is missing (or the library is stripped)\n";
+    return 0;
+  }
+  for (@defined) {
+    next unless /^\S+\s+([A-Z])\s+(.+)$/;
+    print "operator defined globally (src/zoraku.map should keep it local): $2\n";
+    $ok = 0;
+  }
+  return $ok;
+}
+
+sub check {
+  my (%o) = @_;
+  my $target = $o{target};
+  fail("unknown target '$target'") unless $spelling{$target};
+  my @exports;
+  if ($target eq 'i686-windows') {
+    my @header = run($o{tool}, '-f', $o{library});
+    fail("$o{library} is not a PE image for i386:\n" . join("\n", @header))
+      unless grep { /file format pei?-i386/ } @header;
+    @exports = pe_exports($o{tool}, $o{cxxfilt}, $o{library});
+  } else {
+    @exports = elf_exports($o{tool}, $o{library});
+  }
+  my @documented = read_list($o{list});
+  my %expected = map { to_target($_, $target) => $_ } @documented;
+  my %actual = map { $_ => 1 } @exports;
+  my @missing = grep { !$actual{to_target($_, $target)} } @documented;
+  my @unexpected = grep { !exists $expected{$_} } @exports;
+
+  my $ok = check_operator_new($target, $o{library}, $o{tool}, @exports);
+  if (@missing || @unexpected) {
+    $ok = 0;
+    print "$o{library} ($target) does not export what $o{list} lists.\n";
+    if (@missing) {
+      print "Listed but not exported (as written in the list, then as this target spells it):\n";
+      printf "  - %s\n    %s\n", $_, to_target($_, $target) for @missing;
+    }
+    if (@unexpected) {
+      print "Exported but not listed (as this target spells it):\n";
+      print "  + $_\n" for @unexpected;
+    }
+    print <<"HOW";
+Mark exactly the documented names with ZORAKU_API. If the change of the interface is intended,
+write the list anew from a 64-bit Linux build and a Windows build of the same sources:
+  cmake --build --preset posix --target zoraku && cmake --build --preset win32 --target zoraku
+  perl tests/exports/check_exports.pl --draft build/posix/lib/libzoraku.so.2 \\
+      build/win32/bin/zoraku.dll > tests/exports/zoraku.exports
+then read `git diff tests/exports/zoraku.exports` and run this test on every preset.
+HOW
+  }
+  if ($ok) {
+    printf "%d exported names of %s (%s) match %s\n", scalar(@exports), $o{library}, $target, $o{list};
+  }
+  exit($ok ? 0 : 1);
+}
+
+# The tokens whose spelling differs between targets, longest first.
+my $variant = qr/\b(?:unsigned long long|long long|unsigned long|unsigned int|long|int|char16_t|wchar_t|\d+ul|\d+u)\b/;
+
+sub canonical_token {
+  my ($x64, $win) = @_;
+  my %pairs = (
+    'int|long' => 'i32', 'unsigned int|unsigned long' => 'u32',
+    'unsigned long|unsigned int' => 'size_t', 'char16_t|wchar_t' => 'tWChar',
+    'long|long long' => 'int64_t', 'unsigned long|unsigned long long' => 'uint64_t',
+  );
+  return $x64 if $x64 eq $win && $x64 !~ /\d/;
+  return "$1uz" if $x64 =~ /^(\d+)ul$/ && $win eq "$1u";
+  return $pairs{"$x64|$win"};
+}
+
+# The canonical name that both spellings come from, or undef when they do not correspond.
+sub merge {
+  my ($x64, $win) = @_;
+  my @x = split /($variant)/, $x64;
+  my @w = split /($variant)/, $win;
+  return undef unless @x == @w;
+  my $merged = '';
+  for my $i (0 .. $#x) {
+    if ($i % 2 == 0) {
+      return undef unless $x[$i] eq $w[$i];
+      $merged .= $x[$i];
+    } else {
+      my $token = canonical_token($x[$i], $w[$i]);
+      return undef unless defined $token;
+      $merged .= $token;
+    }
+  }
+  return $merged;
+}
+
+sub draft {
+  my ($so, $dll, $objdump, $cxxfilt) = @_;
+  my @linux = elf_exports('nm', $so);
+  my @windows = pe_exports($objdump, $cxxfilt, $dll);
+  fail("no exports read from $so") unless @linux;
+  fail("no exports read from $dll") unless @windows;
+  my %unpaired = map { $_ => 1 } @windows;
+  my (@list, @alone);
+  for my $name (@linux) {
+    my ($match) = grep { $unpaired{$_} && defined merge($name, $_) } @windows;
+    if (!defined $match) { push @alone, "only in $so: $name"; next; }
+    delete $unpaired{$match};
+    push @list, merge($name, $match);
+  }
+  push @alone, map { "only in $dll: $_" } sort keys %unpaired;
+  print STDERR "$_\n" for @alone;
+  print "# What zoraku exports, in the vocabulary of tests/exports/check_exports.pl; written by its\n";
+  print "# --draft from a 64-bit Linux and a Windows build. One name a line, sorted.\n";
+  print "$_\n" for unique_sorted(@list);
+  exit(@alone ? 1 : 0);
+}
+
+my %o = (cxxfilt => 'c++filt', objdump => 'i686-w64-mingw32-objdump');
+my @rest;
+while (@ARGV) {
+  my $arg = shift @ARGV;
+  if ($arg =~ /^--(target|list|tool|cxxfilt|objdump)$/) {
+    fail("$arg needs a value") unless @ARGV;
+    $o{$1} = shift @ARGV;
+  } elsif ($arg eq '--draft') {
+    $o{draft} = 1;
+  } else {
+    push @rest, $arg;
+  }
+}
+if ($o{draft}) {
+  fail("--draft needs the x86-64 Linux library and the Windows DLL") unless @rest == 2;
+  draft(@rest, $o{objdump}, $o{cxxfilt});
+}
+fail("usage: check_exports.pl --target T --list LIST --tool TOOL [--cxxfilt C++FILT] LIBRARY")
+  unless @rest == 1 && $o{target} && $o{list} && $o{tool};
+check(%o, library => $rest[0]);
