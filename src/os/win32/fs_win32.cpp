@@ -1,0 +1,370 @@
+// The file-system seam over Win32 calls.
+//
+// WARNING: only Win32 code goes here; the portable algorithms live in src/filesystem/.
+//
+// The listing, the path queries and the single removals are the plain calls (FindFirstFile,
+// GetFileAttributes, CreateDirectory, RemoveDirectory, DeleteFile). The tree walk is held
+// together by handles:
+//   - every directory of the walk is held open, without delete sharing, from the moment it is
+//     checked until it is removed, so no other Windows program can rename or replace it
+//     meanwhile; its entries are read from that handle (FileIdBothDirectoryInfo), never
+//     through its path;
+//   - an entry is opened with FILE_FLAG_OPEN_REPARSE_POINT and must, on its handle, still be
+//     what the listing saw: a reparse point that stands for another name (symbolic link,
+//     junction) is never entered, and an object whose file id differs from the listed one is
+//     refused, which catches a link that the OS followed on open (Wine does) and any other
+//     replacement;
+//   - removal goes through the checked handle (a delete disposition), so a link goes as the
+//     link itself; where the OS cannot show a link on its handle, the link is refused rather
+//     than removed by path.
+// The window that remains: an entry is still reached by its path (the held parent's path plus
+// its name) when it is opened. A program that can rename a held directory anyway (a host
+// process under Wine, or a driver) can redirect that open; the id check refuses what it
+// reaches unless it is the very object listed.
+#include "os/fs.h"
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <new>
+#include <string.h>
+
+#include "frame/allocation.h"
+
+namespace nZORAK100 {
+namespace nOs {
+namespace {
+
+// ---- The listing's search ------------------------------------------------------------
+
+struct tSearchA {
+  HANDLE handle;
+  WIN32_FIND_DATAA data;
+};
+struct tSearchW {
+  HANDLE handle;
+  WIN32_FIND_DATAW data;
+};
+static_assert(sizeof(tSearchA) <= kFindRecordStorage && sizeof(tSearchW) <= kFindRecordStorage,
+              "the find data fits the record");
+static_assert(sizeof(tWChar) == sizeof(WCHAR), "wide text is WCHAR");
+
+u32 winFindFirstA(const char* searchText, tFindRecordA& record) {
+  tSearchA* search = new (record.storage) tSearchA;
+  search->handle = FindFirstFileA(searchText, &search->data);
+  if (search->handle == INVALID_HANDLE_VALUE) return GetLastError();
+  record.search = search;
+  record.name = search->data.cFileName;
+  record.length = strlen(search->data.cFileName);
+  return kFsErrorNone;
+}
+
+u32 winFindNextA(tFindRecordA& record) {
+  tSearchA* search = static_cast<tSearchA*>(record.search);
+  if (!FindNextFileA(search->handle, &search->data)) return GetLastError();
+  record.length = strlen(search->data.cFileName);
+  return kFsErrorNone;
+}
+
+void winFindCloseA(tFindRecordA& record) {
+  FindClose(static_cast<tSearchA*>(record.search)->handle);
+}
+
+u32 winFindFirstW(const tWChar* searchText, tFindRecordW& record) {
+  tSearchW* search = new (record.storage) tSearchW;
+  search->handle = FindFirstFileW(searchText, &search->data);
+  if (search->handle == INVALID_HANDLE_VALUE) return GetLastError();
+  record.search = search;
+  record.name = search->data.cFileName;
+  record.length = wcslen(search->data.cFileName);
+  return kFsErrorNone;
+}
+
+u32 winFindNextW(tFindRecordW& record) {
+  tSearchW* search = static_cast<tSearchW*>(record.search);
+  if (!FindNextFileW(search->handle, &search->data)) return GetLastError();
+  record.length = wcslen(search->data.cFileName);
+  return kFsErrorNone;
+}
+
+void winFindCloseW(tFindRecordW& record) {
+  FindClose(static_cast<tSearchW*>(record.search)->handle);
+}
+
+void winClearLastError() { SetLastError(0); }
+
+// ---- Path queries and changes --------------------------------------------------------
+
+u32 outcome(BOOL done) { return done ? kFsErrorNone : GetLastError(); }
+
+u32 winGetAttributesA(const char* path) { return GetFileAttributesA(path); }
+u32 winGetAttributesW(const tWChar* path) { return GetFileAttributesW(path); }
+
+// Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
+// of 0 is one the system did not report (Wine shows host links so); it counts as a link.
+bool isLinkTag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
+
+bool winIsLink(const char* path) {
+  DWORD attributes = GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    return false;
+  // The tag comes with the entry's find data.
+  WIN32_FIND_DATAA data;
+  HANDLE search = FindFirstFileA(path, &data);
+  if (search == INVALID_HANDLE_VALUE) return true;  // a reparse point whose tag stays unknown
+  FindClose(search);
+  return !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || isLinkTag(data.dwReserved0);
+}
+
+u32 winCreateDirectory(const char* path) { return outcome(CreateDirectoryA(path, nullptr)); }
+u32 winRemoveDirectory(const char* path) { return outcome(RemoveDirectoryA(path)); }
+u32 winDeleteFile(const char* path) { return outcome(DeleteFileA(path)); }
+
+// ---- Handles of the walk -------------------------------------------------------------
+
+// A narrow path in wide text, through the code page the A functions use.
+WCHAR* widePath(const char* path, size_t* length) {
+  UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  int units = MultiByteToWideChar(codePage, 0, path, -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  WCHAR* wide = static_cast<WCHAR*>(moduleAllocate((static_cast<size_t>(units) + 1) * sizeof(WCHAR)));
+  if (wide == nullptr) return nullptr;
+  MultiByteToWideChar(codePage, 0, path, -1, wide, units);
+  *length = static_cast<size_t>(units) - 1;
+  return wide;
+}
+
+const DWORD kShareWithoutDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+const DWORD kOpenEntryFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+
+// What an opened handle is.
+struct tHandleFacts {
+  DWORD attributes;
+  u64 id;
+  bool link;
+};
+
+bool factsOf(HANDLE handle, tHandleFacts& facts) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  facts.attributes = info.dwFileAttributes;
+  facts.id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  facts.link = false;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    FILE_ATTRIBUTE_TAG_INFO tag;
+    facts.link = !GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
+                 isLinkTag(tag.ReparseTag);
+  }
+  return true;
+}
+
+// Whether a handle is still the object the listing saw (ids the volume does not give, 0 or
+// all bits set, are not compared).
+bool sameObject(u64 listed, u64 opened) {
+  return listed == 0 || listed == ~uint64_t(0) || listed == opened;
+}
+
+// Deletes what handle refers to once it is closed; the handle is closed either way.
+u32 deleteThroughHandle(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition;
+  disposition.DeleteFile = TRUE;
+  u32 error = outcome(SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                                 sizeof disposition));
+  CloseHandle(handle);
+  return error;
+}
+
+// Removes a file or a link (the link itself) named by a wide path; listedId as in sameObject.
+u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
+  HANDLE handle = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, kOpenEntryFlags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  tHandleFacts facts;
+  if (!factsOf(handle, facts)) {
+    u32 error = GetLastError();
+    CloseHandle(handle);
+    return error;
+  }
+  u32 refusal = kFsErrorNone;
+  if (!sameObject(listedId, facts.id)) {
+    refusal = kFsErrorStoppedOnLink;  // not what was listed: reached through a new link?
+  } else if (expectLink && !facts.link) {
+    refusal = kFsErrorStoppedOnLink;  // the OS followed the link: it cannot remove it itself
+  } else if (!facts.link && (facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    refusal = kFsErrorAccessDenied;   // a directory now, as DeleteFile would say
+  }
+  if (refusal != kFsErrorNone) {
+    CloseHandle(handle);
+    return refusal;
+  }
+  return deleteThroughHandle(handle);
+}
+
+u32 winRemoveLink(const char* path) {
+  size_t length;
+  WCHAR* wide = widePath(path, &length);
+  if (wide == nullptr) return kFsErrorNotEnoughMemory;
+  u32 error = removeEntryAt(wide, true, 0);
+  moduleRelease(wide);
+  return error;
+}
+
+// ---- The tree walk -----------------------------------------------------------------
+
+const size_t kListingBuffer = 16384;
+
+}  // namespace
+
+struct tWalkDir {
+  HANDLE handle;
+  WCHAR* path;        // with a closing '/'
+  size_t pathLength;
+  bool started;
+  size_t offset;      // of the next record in listing, or kListingBuffer when none is left
+  alignas(8) unsigned char listing[kListingBuffer];
+  WCHAR name[MAX_PATH + 1];
+};
+
+namespace {
+
+void releaseDir(tWalkDir* dir) {
+  if (dir->handle != INVALID_HANDLE_VALUE) CloseHandle(dir->handle);
+  moduleRelease(dir->path);
+  dir->~tWalkDir();
+  moduleRelease(dir);
+}
+
+// Opens the directory at path (wide, length units, no closing separator needed) and checks
+// it on its handle; access adds DELETE for directories the walk removes itself.
+u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tWalkDir** out) {
+  void* block = moduleAllocate(sizeof(tWalkDir));
+  if (block == nullptr) return kFsErrorNotEnoughMemory;
+  tWalkDir* dir = new (block) tWalkDir;
+  dir->handle = INVALID_HANDLE_VALUE;
+  dir->started = false;
+  dir->offset = kListingBuffer;
+  bool closed = length != 0 && (path[length - 1] == L'/' || path[length - 1] == L'\\');
+  dir->pathLength = length + (closed ? 0 : 1);
+  dir->path = static_cast<WCHAR*>(moduleAllocate((dir->pathLength + MAX_PATH + 1) * sizeof(WCHAR)));
+  if (dir->path == nullptr) {
+    releaseDir(dir);
+    return kFsErrorNotEnoughMemory;
+  }
+  memcpy(dir->path, path, length * sizeof(WCHAR));
+  for (size_t i = 0; i < length; ++i) {
+    if (dir->path[i] == L'\\') dir->path[i] = L'/';
+  }
+  if (!closed) dir->path[length] = L'/';
+  dir->path[dir->pathLength] = 0;
+
+  dir->handle = CreateFileW(dir->path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE |
+                                           access,
+                            kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
+  if (dir->handle == INVALID_HANDLE_VALUE) {
+    u32 error = GetLastError();
+    releaseDir(dir);
+    return error;
+  }
+  tHandleFacts facts;
+  u32 error = kFsErrorNone;
+  if (!factsOf(dir->handle, facts)) {
+    error = GetLastError();
+  } else if (facts.link || !sameObject(listedId, facts.id)) {
+    error = kFsErrorStoppedOnLink;
+  } else if (!(facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = kFsErrorNotADirectory;
+  }
+  if (error != kFsErrorNone) {
+    releaseDir(dir);
+    return error;
+  }
+  *out = dir;
+  return kFsErrorNone;
+}
+
+// The full path of an entry of dir, in dir's path buffer (valid until the next call).
+const WCHAR* entryPath(tWalkDir* dir, const tWalkEntry& entry) {
+  size_t length = entry.length < MAX_PATH ? entry.length : MAX_PATH;
+  memcpy(dir->path + dir->pathLength, entry.name, length * sizeof(WCHAR));
+  dir->path[dir->pathLength + length] = 0;
+  return dir->path;
+}
+
+u32 winWalkOpenTop(const char* path, tWalkDir** dir) {
+  size_t length;
+  WCHAR* wide = widePath(path, &length);
+  if (wide == nullptr) return kFsErrorNotEnoughMemory;
+  // The top is removed by its caller's text afterwards, so this handle takes no DELETE.
+  u32 error = openWalkDir(wide, length, 0, 0, dir);
+  moduleRelease(wide);
+  return error;
+}
+
+u32 winWalkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
+  const WCHAR* path = entryPath(parent, entry);
+  return openWalkDir(path, parent->pathLength + entry.length, DELETE, entry.id, dir);
+}
+
+u32 winWalkRead(tWalkDir* dir, tWalkEntry& entry) {
+  for (;;) {
+    if (dir->offset >= kListingBuffer) {
+      FILE_INFO_BY_HANDLE_CLASS kind =
+          dir->started ? FileIdBothDirectoryInfo : FileIdBothDirectoryRestartInfo;
+      dir->started = true;
+      if (!GetFileInformationByHandleEx(dir->handle, kind, dir->listing, sizeof dir->listing))
+        return GetLastError();  // ERROR_NO_MORE_FILES at the end
+      dir->offset = 0;
+    }
+    const FILE_ID_BOTH_DIR_INFO* info =
+        reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(dir->listing + dir->offset);
+    dir->offset = info->NextEntryOffset != 0 ? dir->offset + info->NextEntryOffset : kListingBuffer;
+    size_t length = info->FileNameLength / sizeof(WCHAR);
+    const WCHAR* name = info->FileName;
+    if ((length == 1 && name[0] == L'.') || (length == 2 && name[0] == L'.' && name[1] == L'.'))
+      continue;
+    if (length > MAX_PATH) length = MAX_PATH;
+    memcpy(dir->name, name, length * sizeof(WCHAR));
+    dir->name[length] = 0;
+    DWORD attributes = info->FileAttributes;
+    // For a reparse point the listing carries its tag where the EA size would be.
+    bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(info->EaSize);
+    entry.name = dir->name;
+    entry.length = length;
+    entry.kind = link ? kWalkLink : (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kWalkDirectory
+                                                                           : kWalkFile;
+    entry.id = static_cast<uint64_t>(info->FileId.QuadPart);
+    return kFsErrorNone;
+  }
+}
+
+u32 winWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
+  return removeEntryAt(entryPath(parent, entry), entry.kind == kWalkLink, entry.id);
+}
+
+u32 winWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry) {
+  // Through the handle held since the check: the very directory that was emptied.
+  HANDLE handle = dir->handle;
+  dir->handle = INVALID_HANDLE_VALUE;
+  releaseDir(dir);
+  return deleteThroughHandle(handle);
+}
+
+void winWalkClose(tWalkDir* dir) { releaseDir(dir); }
+
+}  // namespace
+
+tFsCalls& fsCalls() {
+  static tFsCalls calls = {
+      winFindFirstA,      winFindNextA,       winFindCloseA,   winFindFirstW,
+      winFindNextW,       winFindCloseW,      winClearLastError,
+      winGetAttributesA,  winGetAttributesW,  winIsLink,       winCreateDirectory,
+      winRemoveDirectory, winDeleteFile,      winRemoveLink,
+      winWalkOpenTop,     winWalkOpen,        winWalkRead,     winWalkRemove,
+      winWalkRemoveDirectory, winWalkClose,
+  };
+  return calls;
+}
+
+}  // namespace nOs
+}  // namespace nZORAK100

@@ -1,0 +1,149 @@
+#include "fs_test_support.h"
+
+#include <cerrno>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <stdio.h>
+#include <unistd.h>
+#endif
+
+namespace ztest {
+
+#if defined(_WIN32)
+
+unsigned long lastError() { return GetLastError(); }
+void setLastError(unsigned long value) { SetLastError(value); }
+
+bool runningUnderWine() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+namespace {
+
+typedef char*(CDECL* tUnixName)(const WCHAR*);
+
+// The host path of a Windows path, under Wine.
+std::string unixPath(const std::string& path) {
+  static tUnixName convert = reinterpret_cast<tUnixName>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+  if (convert == nullptr) return std::string();
+  std::wstring wide(path.begin(), path.end());
+  char* unix = convert(wide.c_str());
+  if (unix == nullptr) return std::string();
+  std::string result(unix);
+  HeapFree(GetProcessHeap(), 0, unix);
+  return result;
+}
+
+// The host path of an entry that may not exist yet: its folder converted, its name appended.
+std::string unixEntryPath(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  std::string folder = unixPath(path.substr(0, slash));
+  if (folder.empty()) return folder;
+  if (folder.back() != '/') folder += '/';
+  return folder + path.substr(slash + 1);
+}
+
+bool runHost(const char* program, std::string command) {
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessA(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+bool hostLink(const std::string& target, const std::string& link) {
+  std::string unixLink = unixEntryPath(link);
+  std::string unixTarget = unixPath(target);
+  if (unixLink.empty() || unixTarget.empty()) return false;
+  return runHost("Z:\\bin\\ln", "/bin/ln -s '" + unixTarget + "' '" + unixLink + "'") &&
+         GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+bool makeDirectoryLink(const std::string& target, const std::string& link) {
+  if (runningUnderWine()) return hostLink(target, link);
+  return CreateSymbolicLinkA(link.c_str(), target.c_str(),
+                             SYMBOLIC_LINK_FLAG_DIRECTORY |
+                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+         (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+void removeLinkForTests(const std::string& link) {
+  if (runningUnderWine()) {
+    std::string unixLink = unixEntryPath(link);
+    if (!unixLink.empty()) runHost("Z:\\bin\\rm", "/bin/rm -f '" + unixLink + "'");
+  } else {
+    RemoveDirectoryA(link.c_str());
+  }
+}
+
+bool makeFileLink(const std::string&, const std::string&) { return false; }
+
+bool makeUndeletable(const std::string& path) {
+  return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+bool renameEntry(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
+}
+
+std::vector<std::string> entriesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA((directory + "/*").c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+#else
+
+unsigned long lastError() { return static_cast<unsigned long>(errno); }
+void setLastError(unsigned long value) { errno = static_cast<int>(value); }
+bool runningUnderWine() { return false; }
+
+bool makeDirectoryLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+bool makeFileLink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+void removeLinkForTests(const std::string& link) { unlink(link.c_str()); }
+bool makeUndeletable(const std::string&) { return false; }
+
+bool renameEntry(const std::string& from, const std::string& to) {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
+std::vector<std::string> entriesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(directory.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+#endif
+
+}  // namespace ztest

@@ -1,0 +1,59 @@
+// Helpers of the file-system suites: the thread's last error, links made for tests, and
+// conversions between the library's texts and std::string.
+#ifndef ZORAKU_TESTS_FILESYSTEM_FS_TEST_SUPPORT_H
+#define ZORAKU_TESTS_FILESYSTEM_FS_TEST_SUPPORT_H
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <zoraku/containers.h>
+
+namespace ztest {
+
+// GetLastError / errno.
+unsigned long lastError();
+void setLastError(unsigned long value);
+
+// Whether the Windows build runs under Wine (always false off Windows).
+bool runningUnderWine();
+
+// Makes link, a symbolic link to the directory target. Under Wine the link is made by the
+// host (Wine's CreateSymbolicLink reports success and makes nothing); it then shows as a
+// directory reparse point. False when the system cannot make one here.
+bool makeDirectoryLink(const std::string& target, const std::string& link);
+// Removes a link made by makeDirectoryLink, as the link (under Wine through the host, since
+// Wine's own removal acts on the target).
+void removeLinkForTests(const std::string& link);
+// The same for a file target (POSIX only; false elsewhere).
+bool makeFileLink(const std::string& target, const std::string& link);
+
+// Makes path read-only for the OS's removal rules where that can be done without the seam
+// (Windows: the read-only attribute). False where it cannot (POSIX, where the owner of the
+// directory may always delete, and root may do anything).
+bool makeUndeletable(const std::string& path);
+
+// Renames an entry (a link is moved as itself). True on success.
+bool renameEntry(const std::string& from, const std::string& to);
+
+// The names in a directory other than '.' and '..', sorted; read from the OS directly.
+std::vector<std::string> entriesOf(const std::string& directory);
+
+inline nZORAK100::tString text(const std::string& s) {
+  return nZORAK100::tString(s.data(), s.size());
+}
+inline std::string str(const nZORAK100::tString& s) { return std::string(s.c_str(), s.size()); }
+
+inline std::vector<std::string> strings(const nZORAK100::tVector<nZORAK100::tString>& list) {
+  std::vector<std::string> out;
+  for (const auto& s : list) out.push_back(str(s));
+  return out;
+}
+inline std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+}  // namespace ztest
+
+#endif

@@ -1,0 +1,183 @@
+// pathExists, isDirectory, isSymlink, createDirectory and removeFileOrDirectory.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <zoraku/filesystem.h>
+
+#include "fs_test_support.h"
+#include "os/fs.h"
+#include "os/seam.h"
+#include "support/scratch_dir.h"
+#include "support/status.h"
+
+using namespace nZORAK100;
+using ztest::text;
+
+namespace {
+
+tWString wide(const std::string& ascii) {
+  tWString out;
+  for (char c : ascii) out.push_back(static_cast<tWChar>(static_cast<unsigned char>(c)));
+  return out;
+}
+
+class PathQueriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch.makeFile("file");
+    scratch.makeDir("dir");
+    scratch.makeFile("dir/inner");
+    scratch.makeDir("empty");
+    scratch.makeDir("target");
+    hasLinks = ztest::makeDirectoryLink(scratch / "target", scratch / "link");
+  }
+  void TearDown() override {
+    if (hasLinks) ztest::removeLinkForTests(scratch / "link");
+  }
+
+  ztest::tScratchDir scratch;
+  bool hasLinks = false;
+};
+
+TEST_F(PathQueriesTest, QueriesTable) {
+  struct {
+    const char* name;
+    u32 exists, directory, link;
+    tStatus status;  // what isDirectory leaves in a status of 0
+  } cases[] = {
+      {"file", 1, 0, 0, 0},
+      {"dir", 1, 1, 0, 0},
+      {"dir/inner", 1, 0, 0, 0},
+      {"missing", 0, 0, 0, kStatusNotFound},
+      {"missing/deeper", 0, 0, 0, kStatusNotFound},
+      {"link", 1, 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.name) == "link" && !hasLinks) continue;
+    std::string path = scratch / c.name;
+    EXPECT_EQ(pathExists(text(path)), c.exists) << path;
+    EXPECT_EQ(pathExists(wide(path)), c.exists) << path;
+    tStatus status = 0;
+    EXPECT_EQ(isDirectory(text(path), status), c.directory) << path;
+    EXPECT_STATUS(c.status, status) << path;
+    EXPECT_EQ(isSymlink(text(path)), c.link) << path;
+  }
+  // The other separator reaches the same entries on Windows.
+#if defined(_WIN32)
+  std::string backslashed = scratch.path() + "\\dir";
+  EXPECT_EQ(pathExists(text(backslashed)), 1u);
+  tStatus status = 0;
+  EXPECT_EQ(isDirectory(text(backslashed), status), 1u);
+#endif
+}
+
+#if !defined(_WIN32)
+TEST_F(PathQueriesTest, LinksToFilesAndDanglingLinksAreSeenThemselves) {
+  ASSERT_TRUE(ztest::makeFileLink(scratch / "file", scratch / "file-link"));
+  ASSERT_TRUE(ztest::makeFileLink(scratch / "nowhere", scratch / "dangling"));
+  for (const char* name : {"file-link", "dangling"}) {
+    std::string path = scratch / name;
+    EXPECT_EQ(pathExists(text(path)), 1u) << name;
+    EXPECT_EQ(isSymlink(text(path)), 1u) << name;
+    tStatus status = 0;
+    EXPECT_EQ(isDirectory(text(path), status), 0u) << name;
+    EXPECT_STATUS(0, status);
+  }
+}
+#endif
+
+TEST_F(PathQueriesTest, ANegativeStatusAnswersZeroWithoutAsking) {
+  tStatus status = kStatusNotFound;
+  EXPECT_EQ(isDirectory(text(scratch / "dir"), status), 0u);
+  EXPECT_EQ(createDirectory(text(scratch / "new"), status), 0u);
+  EXPECT_FALSE(scratch.exists("new"));
+  EXPECT_EQ(removeFileOrDirectory(text(scratch / "file"), status), 0u);
+  EXPECT_TRUE(scratch.exists("file"));
+  EXPECT_STATUS(kStatusNotFound, status);
+}
+
+TEST_F(PathQueriesTest, AWarningStaysUnlessAnErrorReplacesIt) {
+  tStatus status = 3;
+  EXPECT_EQ(isDirectory(text(scratch / "dir"), status), 1u);
+  EXPECT_EQ(createDirectory(text(scratch / "new"), status), 1u);
+  EXPECT_EQ(createDirectory(text(scratch / "new"), status), 0u);
+  EXPECT_EQ(removeFileOrDirectory(text(scratch / "new"), status), 1u);
+  EXPECT_STATUS(3, status);
+  EXPECT_EQ(isDirectory(text(scratch / "missing"), status), 0u);
+  EXPECT_STATUS(kStatusNotFound, status);
+}
+
+TEST_F(PathQueriesTest, CreateDirectoryTable) {
+  struct {
+    const char* name;
+    u32 result;
+    tStatus status;
+    bool existsAfter;
+  } cases[] = {
+      {"new", 1, 0, true},
+      {"new", 0, 0, true},  // the second call: there already, no error
+      {"dir", 0, 0, true},
+      {"no-parent/child", 0, kStatusFileOperationFailed, false},
+      {"file", 0, kStatusFileOperationFailed, true},  // a file holds the name
+  };
+  for (const auto& c : cases) {
+    tStatus status = 0;
+    EXPECT_EQ(createDirectory(text(scratch / c.name), status), c.result) << c.name;
+    EXPECT_STATUS(c.status, status) << c.name;
+    EXPECT_EQ(scratch.exists(c.name), c.existsAfter) << c.name;
+  }
+  EXPECT_FALSE(scratch.exists("no-parent"));
+  tStatus status = 0;
+  EXPECT_EQ(isDirectory(text(scratch / "new"), status), 1u);
+}
+
+TEST_F(PathQueriesTest, RemoveFileOrDirectoryTable) {
+  struct {
+    const char* name;
+    u32 result;
+    tStatus status;
+    bool existsAfter;
+  } cases[] = {
+      {"missing", 0, 0, false},
+      {"file", 1, 0, false},
+      {"empty", 1, 0, false},
+      {"dir", 0, kStatusFileOperationFailed, true},  // not empty
+      {"dir/inner", 1, 0, false},
+      {"dir", 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    tStatus status = 0;
+    EXPECT_EQ(removeFileOrDirectory(text(scratch / c.name), status), c.result) << c.name;
+    EXPECT_STATUS(c.status, status) << c.name;
+    EXPECT_EQ(scratch.exists(c.name), c.existsAfter) << c.name;
+  }
+}
+
+// Emulates a file the OS refuses to delete, where the test cannot make one for real.
+u32 refusingDeleteFile(const char*) { return nOs::kFsErrorAccessDenied; }
+
+TEST_F(PathQueriesTest, AFileTheSystemWillNotDeleteStays) {
+  scratch.makeFile("read-only");
+  nOs::tOsOverride<nOs::tFsCalls> guard(nOs::fsCalls());
+  if (!ztest::makeUndeletable(scratch / "read-only")) nOs::fsCalls().deleteFile = refusingDeleteFile;
+  tStatus status = 0;
+  EXPECT_EQ(removeFileOrDirectory(text(scratch / "read-only"), status), 0u);
+  EXPECT_STATUS(kStatusFileOperationFailed, status);
+  EXPECT_TRUE(scratch.exists("read-only"));
+}
+
+TEST_F(PathQueriesTest, RemovingADirectoryLinkRemovesTheLinkOnly) {
+  if (!hasLinks) GTEST_SKIP() << "no directory links here";
+  // Wine's RemoveDirectory acts on a link's target (docs/filesystem.md).
+  if (ztest::runningUnderWine()) GTEST_SKIP() << "Wine removes the target of a link";
+  scratch.makeFile("target/kept");
+  tStatus status = 0;
+  EXPECT_EQ(removeFileOrDirectory(text(scratch / "link"), status), 1u);
+  EXPECT_STATUS(0, status);
+  EXPECT_FALSE(scratch.exists("link"));
+  EXPECT_TRUE(scratch.exists("target/kept"));
+  hasLinks = false;
+}
+
+}  // namespace
