@@ -83,7 +83,7 @@ inline uint64_t readHex(const unsigned char*& cursor, uint64_t value) {
          ++cursor, ++count) {
       chunk = (chunk << 4) | digit;
     }
-    value = (count == 8 ? value << 32 : value << (4 * count)) | chunk;
+    value = (value << (4 * count)) | chunk;
     if (count < 8) return value;
   }
 }

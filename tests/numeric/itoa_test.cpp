@@ -153,6 +153,22 @@ TEST(ItoaTest, EveryRadixMatchesTheReferenceAndReadsBack) {
   }
 }
 
+TEST(ItoaTest, DecimalLengthBoundaries) {
+  // Every power of ten and the value below it, where the decimal writer changes its groups.
+  uint64_t power = 1;
+  for (int digits = 1; digits <= 20; ++digits) {
+    for (uint64_t value : {power - 1, power, power + 1, power * 2 - 1}) {
+      char text[80];
+      SCOPED_TRACE(::testing::Message() << value);
+      ASSERT_EQ(referenceDigits(value, 10),
+                std::string(text, nZORAK100::itoa(text, nZORAK100::u64(value), 10)));
+      const uint32_t narrow = static_cast<uint32_t>(value);
+      ASSERT_EQ(referenceDigits(narrow, 10), std::string(text, nZORAK100::itoa(text, narrow, 10)));
+    }
+    if (digits < 20) power *= 10;
+  }
+}
+
 TEST(ItoaTest, PaditoaKeepsExactlyWidthDigits) {
   struct tCase {
     uint32_t value;

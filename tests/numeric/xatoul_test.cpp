@@ -120,6 +120,22 @@ TEST(XatoulTest, SixtyFourBitsWrapAndTakeAWideRadix) {
   }
 }
 
+TEST(XatoulTest, DigitRunsOfEveryLengthReadLikeTheReference) {
+  // Runs around each length where the readers change step (8 and 9 digits and their
+  // multiples), with leading zeros and past the width.
+  for (const char* digit : {"9", "1", "0", "7"}) {
+    for (size_t length = 1; length <= 42; ++length) {
+      std::string run;
+      for (size_t i = 0; i < length; ++i) run += (i == 0 && length > 1) ? "1" : digit;
+      expectReadsLikeTheReference(run);
+      expectReadsLikeTheReference("0x" + run);
+      expectReadsLikeTheReference("0xF" + run);
+      expectReadsLikeTheReference(std::string(length, '0') + "42");
+      expectReadsLikeTheReference("36#" + run + "z");
+    }
+  }
+}
+
 TEST(XatoulTest, XatolTakesOneMinus) {
   struct tCase {
     const char* text;
