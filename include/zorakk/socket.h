@@ -1,0 +1,69 @@
+// The socket of the calibration component zorakk: the one object the component makes.
+//
+// A caller loads the component through the platform layer's loader
+// (libLoad with "tavktp://localhost/zorakk"), asks it for an object of class "nZORAK::Socket"
+// (iLib::createObject with the words 0 and 0) and converts the answer to an iSocket*. It then
+// sends control requests and gives the object back with iLib::destroyObject before unloading.
+//
+// Control codes (every answer is 8 bytes, the value's low 32 bits first):
+//   1  the counts per second of the processor's time-stamp counter
+//   2  the counts per second of the platform's precise timebase (tTimerTimebasePrecise)
+//
+// Status rules of control: a negative status on entry makes it do nothing. An unknown code or
+// an output smaller than 8 bytes stores an error and writes nothing. Otherwise the 8 bytes are
+// written and, when count is not null, *count is set to 8.
+//
+// The environment can stand in for the measurements, so that tests can fix the frequencies:
+//   ZORAKK_TSC_FREQUENCY       decimal counts per second answered for code 1
+//   ZORAKK_TIMEBASE_FREQUENCY  decimal counts per second answered for code 2
+//   ZORAKK_CONTROL_STATUS      a decimal status that every control call also reports, or a
+//                              list "code:status,code:status" for single codes; the answer is
+//                              still written (an error replaces 0 or a warning, a warning is
+//                              stored only over 0)
+//   ZORAKK_CREATE_STATUS       a negative decimal status: createObject then makes nothing and
+//                              reports it
+//   ZORAKK_TSC_SOURCE          auto (default), perf, cpuid or measure: forces how code 1 finds
+//                              the frequency (perf: the kernel's conversion published in a
+//                              perf-event page, Linux only; cpuid: leaf 0x15; measure: a
+//                              comparison with the precise timebase)
+//   ZORAKK_MEASURE_MICROSECONDS  the length of that comparison, 100 .. 1,000,000 (default 1000)
+// A value that cannot be read stores kZorakkStatusInvalidOverride and writes nothing.
+#ifndef ZORAKK_SOCKET_H
+#define ZORAKK_SOCKET_H
+
+#include <taviru/types.h>
+
+namespace nZORAK {
+
+using nTAVIRU100::tStatus;
+using nTAVIRU100::u32;
+
+// The class name that createObject takes.
+#define ZORAKK_SOCKET_CLASS_NAME "nZORAK::Socket"
+// The component's URL for libLoad.
+#define ZORAKK_COMPONENT_URL "tavktp://localhost/zorakk"
+
+enum tSocketControlCode {
+  kSocketControlTscFrequency = 1,
+  kSocketControlTimebaseFrequency = 2,
+};
+
+// The component's own statuses; the range sits apart from the library's and the platform's.
+const tStatus kZorakkStatusUnknownControl = -52001;    // a control code the socket does not know
+const tStatus kZorakkStatusOutputTooSmall = -52002;    // no room for the 8-byte answer
+const tStatus kZorakkStatusInvalidOverride = -52003;   // an environment override that cannot be read
+const tStatus kZorakkStatusSourceUnavailable = -52004; // the forced frequency source is absent
+
+class iSocket {
+ public:
+  // Answers the request code into output (see above). reserved is 0.
+  virtual void control(const void* input, u32 inputSize, void* output, u32 outputSize,
+                       u32* count, u32 code, u32 reserved, tStatus* status) = 0;
+
+ protected:
+  ~iSocket() {}
+};
+
+}  // namespace nZORAK
+
+#endif

@@ -1,0 +1,26 @@
+// The module entry's OS facts on Windows: GetModuleFileNameA of the module instance.
+#include <windows.h>
+
+#include "os/entry.h"
+
+namespace nZORAK100 {
+namespace nOs {
+
+namespace {
+
+u32 getModuleFileName(void* module, char* buffer, u32 size) {
+  return GetModuleFileNameA(static_cast<HMODULE>(module), buffer, size);
+}
+
+}  // namespace
+
+tEntryCalls& entryCalls() {
+  static tEntryCalls calls = {getModuleFileName};
+  return calls;
+}
+
+const char* const kModuleFileName = "zoraku.dll";
+const char* const kModuleTarget = "win32U";
+
+}  // namespace nOs
+}  // namespace nZORAK100

@@ -1,0 +1,133 @@
+// The two calibrated cycle counters: calibration through the component zorakk, the module's
+// instances, and the conversions on them.
+#include <zoraku/timing.h>
+
+#include <new>
+#include <string.h>
+
+#include <taviru/loader.h>
+#include <zorakk/socket.h>
+
+#include "frame/load_order.h"
+#include "os/clock.h"
+#include "timing/calibration_calls.h"
+#include "timing/cycle_conversion.h"
+#include "timing/cycle_counter_access.h"
+
+namespace nZORAK100 {
+namespace nTimingDetail {
+
+tCalibrationCalls& calibrationCalls() {
+  static tCalibrationCalls calls = {&nTAVIRU100::libLoad, &nTAVIRU100::libUnload};
+  return calls;
+}
+
+void tCycleCounterAccess::calibrate(tCPUCycleCounter& counter, u32 safer) {
+  static_assert(sizeof(tConversionPlan) <= sizeof(counter.plan_),
+                "the plan must fit the counter's plan storage");
+  counter.constantWord_ = 1;
+  counter.calibrationStatus_ = 0;
+  counter.frequency_ = 0;
+  counter.timebaseFlag_ = safer != 0 ? 1 : 0;
+  u32 code = safer != 0 ? nZORAK::kSocketControlTimebaseFrequency
+                        : nZORAK::kSocketControlTscFrequency;
+
+  tStatus* status = &counter.calibrationStatus_;
+  nTAVIRU100::iLib::tParamLoad record = {1, ZORAKK_COMPONENT_URL, 0};
+  nTAVIRU100::iLib* lib = calibrationCalls().libLoad(record, status);
+  if (lib != nullptr) {
+    void* object = lib->createObject(ZORAKK_SOCKET_CLASS_NAME, 0, 0, status);
+    if (object != nullptr) {
+      // Zeroed, so that a control call that reports an error without answering leaves a
+      // frequency of 0 rather than whatever the stack held.
+      unsigned char answer[8] = {};
+      u32 count = 0;
+      static_cast<nZORAK::iSocket*>(object)->control(nullptr, 0, answer, sizeof answer, &count,
+                                                     code, 0, status);
+      uint64_t frequency = 0;
+      for (int i = 7; i >= 0; --i) frequency = (frequency << 8) | answer[i];
+      counter.frequency_ = frequency;
+      lib->destroyObject(&object, nullptr);
+    }
+    calibrationCalls().libUnload(lib, nullptr);
+  }
+  retune(counter, counter.frequency_);
+}
+
+void tCycleCounterAccess::retune(tCPUCycleCounter& counter, uint64_t frequency) {
+  counter.frequency_ = frequency;
+  fillFactors(frequency, counter.factors_);
+  preparePlan(counter.factors_, *new (counter.plan_) tConversionPlan());
+}
+
+uint64_t tCycleCounterAccess::readCounter(const tCPUCycleCounter& counter) {
+  if (counter.timebaseFlag_ != 0) return counter.timebase_.getCounterValue(nullptr);
+  return nOs::readTimeStampCounter();
+}
+
+namespace {
+
+inline uint64_t fromCyclesOf(const tCPUCycleCounter& counter, uint64_t cycles, uint32_t unit) {
+  return fromCycles(tCycleCounterAccess::factors(counter), tCycleCounterAccess::plan(counter),
+                    cycles, unit);
+}
+
+}  // namespace
+}  // namespace nTimingDetail
+
+using nTimingDetail::tCycleCounterAccess;
+
+// Static initialisation: the normal instance, then the safer one, ahead of the module's load
+// hook (frame/load_order.h).
+tCPUCycleCounter tCPUCycleCounter::sNormal ZORAKU_COUNTER_INIT_ORDER;
+tCPUCycleCounter tCPUCycleCounter::sSafer ZORAKU_COUNTER_INIT_ORDER(1);
+
+tCPUCycleCounter::tCPUCycleCounter() { tCycleCounterAccess::calibrate(*this, 0); }
+
+tCPUCycleCounter::tCPUCycleCounter(u32 safer) { tCycleCounterAccess::calibrate(*this, safer); }
+
+tCPUCycleCounter::~tCPUCycleCounter() {}
+
+u32 tCPUCycleCounter::convertToCycles(u32 value, tTimerTimeUnit unit) const {
+  if (value == 0) return 0;
+  u32 sum = static_cast<u32>(nTimingDetail::sumCycles(factors_, value, unit));
+  return sum != 0 ? sum : 1;
+}
+
+u64 tCPUCycleCounter::convertToCycles(u64 value, tTimerTimeUnit unit) const {
+  if (value == 0) return 0;
+  uint64_t sum = nTimingDetail::sumCycles(factors_, value, unit);
+  return sum != 0 ? sum : 1;
+}
+
+u32 tCPUCycleCounter::convertFromCycles(u32 cycles, tTimerTimeUnit unit) const {
+  return static_cast<u32>(nTimingDetail::fromCyclesOf(*this, cycles, unit));
+}
+
+u64 tCPUCycleCounter::convertFromCycles(u64 cycles, tTimerTimeUnit unit) const {
+  return nTimingDetail::fromCyclesOf(*this, cycles, unit);
+}
+
+const tCPUCycleCounter* getCPUCycleCounter() { return &tCycleCounterAccess::normal(); }
+
+const tCPUCycleCounter* getSaferCPUCycleCounter() { return &tCycleCounterAccess::safer(); }
+
+const tCPUCycleCounter* const gCPUCycleCounter = &tCycleCounterAccess::normal();
+
+}  // namespace nZORAK100
+
+namespace {
+
+inline uint64_t readNormalIn(uint32_t unit) {
+  const nZORAK100::tCPUCycleCounter& normal = nZORAK100::tCycleCounterAccess::normal();
+  return nZORAK100::nTimingDetail::fromCyclesOf(
+      normal, nZORAK100::tCycleCounterAccess::readCounter(normal), unit);
+}
+
+}  // namespace
+
+extern "C" {
+uint64_t readCPUCounterValue_u64_ms() { return readNormalIn(nZORAK100::kTimerTimeUnitMilliseconds); }
+uint64_t readCPUCounterValue_u64_us() { return readNormalIn(nZORAK100::kTimerTimeUnitMicroseconds); }
+uint64_t readCPUCounterValue_u64_ns() { return readNormalIn(nZORAK100::kTimerTimeUnitNanoseconds); }
+}

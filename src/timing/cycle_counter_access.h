@@ -1,0 +1,68 @@
+// Inside access to the cycle counters (internal): the calibration that the constructors run,
+// the module's two instances, and counters that tests make with a component of their own
+// (see calibration_calls.h) or with a frequency of their choice.
+#ifndef ZORAKU_SRC_TIMING_CYCLE_COUNTER_ACCESS_H
+#define ZORAKU_SRC_TIMING_CYCLE_COUNTER_ACCESS_H
+
+#include <new>
+#include <stdint.h>
+
+#include <zoraku/timing.h>
+
+#include "timing/cycle_conversion.h"
+
+namespace nZORAK100 {
+namespace nTimingDetail {
+
+class tCycleCounterAccess {
+ public:
+  // The body of both constructors: load the component, ask its socket for the frequency
+  // (control code 2 for the safer kind, 1 for the normal kind), release it, fill the table.
+  static void calibrate(tCPUCycleCounter& counter, u32 safer);
+
+  static constexpr const tCPUCycleCounter& normal() { return tCPUCycleCounter::sNormal; }
+  static constexpr const tCPUCycleCounter& safer() { return tCPUCycleCounter::sSafer; }
+
+  static const u32* factors(const tCPUCycleCounter& counter) { return counter.factors_; }
+  static u32 constantWord(const tCPUCycleCounter& counter) { return counter.constantWord_; }
+  static const tConversionPlan& plan(const tCPUCycleCounter& counter) {
+    return *reinterpret_cast<const tConversionPlan*>(counter.plan_);
+  }
+  static const nTAVIRU100::tTimerTimebasePrecise& timebase(const tCPUCycleCounter& counter) {
+    return counter.timebase_;
+  }
+
+  // The instance's counter: the time-stamp counter, or the precise timebase (null status).
+  static uint64_t readCounter(const tCPUCycleCounter& counter);
+
+  // Refills the table and its plan for another frequency, as the calibration's last step does.
+  static void retune(tCPUCycleCounter& counter, uint64_t frequency);
+
+  // A counter made in place by a test: tTestCounter(0) calibrates as the normal kind,
+  // tTestCounter(1) as the safer kind, through calibrationCalls() as it stands.
+  class tTestCounter {
+   public:
+    explicit tTestCounter(u32 safer) : counter_(new (storage_) tCPUCycleCounter(safer)) {}
+    ~tTestCounter() { counter_->~tCPUCycleCounter(); }
+    tTestCounter(const tTestCounter&) = delete;
+    tTestCounter& operator=(const tTestCounter&) = delete;
+
+    tCPUCycleCounter& get() { return *counter_; }
+    const tCPUCycleCounter* operator->() const { return counter_; }
+    const tCPUCycleCounter& operator*() const { return *counter_; }
+
+   private:
+    alignas(tCPUCycleCounter) unsigned char storage_[sizeof(tCPUCycleCounter)];
+    tCPUCycleCounter* counter_;
+  };
+
+ private:
+  static tConversionPlan& plan(tCPUCycleCounter& counter) {
+    return *reinterpret_cast<tConversionPlan*>(counter.plan_);
+  }
+};
+
+}  // namespace nTimingDetail
+}  // namespace nZORAK100
+
+#endif
