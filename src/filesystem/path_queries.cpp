@@ -41,9 +41,16 @@ u32 createDirectory(const tString& path, tStatus& status) {
 
 u32 removeFileOrDirectory(const tString& path, tStatus& status) {
   if (status < 0) return 0;
-  if (fsCalls().getAttributesA(path.c_str()) == nOs::kFsNoAttributes) return 0;
-  u32 error = isDirectory(path, status) == 1 ? fsCalls().removeDirectory(path.c_str())
-                                              : fsCalls().deleteFile(path.c_str());
+  u32 attributes = fsCalls().getAttributesA(path.c_str());
+  if (attributes == nOs::kFsNoAttributes) return 0;
+  u32 error;
+  if ((attributes & nOs::kFsAttributeReparsePoint) != 0 && fsCalls().isLink(path.c_str())) {
+    // The link itself, through the one removal that can never reach its target.
+    error = fsCalls().removeLink(path.c_str());
+  } else {
+    error = isDirectory(path, status) == 1 ? fsCalls().removeDirectory(path.c_str())
+                                           : fsCalls().deleteFile(path.c_str());
+  }
   if (error == nOs::kFsErrorNone) return 1;
   setStatusError(status, kStatusFileOperationFailed);
   return 0;

@@ -28,8 +28,8 @@ typedef char*(CDECL* tUnixName)(const WCHAR*);
 
 // The host path of a Windows path, under Wine.
 std::string unixPath(const std::string& path) {
-  static tUnixName convert = reinterpret_cast<tUnixName>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name"));
+  static tUnixName convert = reinterpret_cast<tUnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   if (convert == nullptr) return std::string();
   std::wstring wide(path.begin(), path.end());
   char* unix = convert(wide.c_str());
@@ -46,6 +46,15 @@ std::string unixEntryPath(const std::string& path) {
   if (folder.empty()) return folder;
   if (folder.back() != '/') folder += '/';
   return folder + path.substr(slash + 1);
+}
+
+// A host program's handle cannot be waited on under Wine: watch for its effect instead.
+bool waitFor(const std::string& path, bool present) {
+  for (int i = 0; i < 400; ++i) {
+    if ((GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+    Sleep(5);
+  }
+  return false;
 }
 
 bool runHost(const char* program, std::string command) {
@@ -65,8 +74,9 @@ bool hostLink(const std::string& target, const std::string& link) {
   std::string unixLink = unixEntryPath(link);
   std::string unixTarget = unixPath(target);
   if (unixLink.empty() || unixTarget.empty()) return false;
-  return runHost("Z:\\bin\\ln", "/bin/ln -s '" + unixTarget + "' '" + unixLink + "'") &&
-         GetFileAttributesA(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (!runHost("Z:\\bin\\ln", "/bin/ln -s \"" + unixTarget + "\" \"" + unixLink + "\""))
+    return false;
+  return waitFor(link, true);
 }
 
 }  // namespace
@@ -82,7 +92,8 @@ bool makeDirectoryLink(const std::string& target, const std::string& link) {
 void removeLinkForTests(const std::string& link) {
   if (runningUnderWine()) {
     std::string unixLink = unixEntryPath(link);
-    if (!unixLink.empty()) runHost("Z:\\bin\\rm", "/bin/rm -f '" + unixLink + "'");
+    if (!unixLink.empty() && runHost("Z:\\bin\\rm", "/bin/rm -f \"" + unixLink + "\""))
+      waitFor(link, false);
   } else {
     RemoveDirectoryA(link.c_str());
   }

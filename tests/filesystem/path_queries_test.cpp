@@ -169,15 +169,28 @@ TEST_F(PathQueriesTest, AFileTheSystemWillNotDeleteStays) {
 
 TEST_F(PathQueriesTest, RemovingADirectoryLinkRemovesTheLinkOnly) {
   if (!hasLinks) GTEST_SKIP() << "no directory links here";
-  // Wine's RemoveDirectory acts on a link's target (docs/filesystem.md).
-  if (ztest::runningUnderWine()) GTEST_SKIP() << "Wine removes the target of a link";
-  scratch.makeFile("target/kept");
-  tStatus status = 0;
-  EXPECT_EQ(removeFileOrDirectory(text(scratch / "link"), status), 1u);
-  EXPECT_STATUS(0, status);
-  EXPECT_FALSE(scratch.exists("link"));
-  EXPECT_TRUE(scratch.exists("target/kept"));
-  hasLinks = false;
+  for (const char* target : {"target/kept", ""}) {  // a target with files, then an empty one
+    if (*target != '\0') scratch.makeFile(target);
+    tStatus status = 0;
+    u32 result = removeFileOrDirectory(text(scratch / "link"), status);
+    EXPECT_TRUE(scratch.exists("target")) << "the target stays";
+    if (*target != '\0') {
+      EXPECT_TRUE(scratch.exists(target));
+    }
+    if (ztest::runningUnderWine()) {
+      // Wine's removals act on a link's target, and no handle shows the link itself: refused.
+      EXPECT_EQ(result, 0u);
+      EXPECT_STATUS(kStatusFileOperationFailed, status);
+      EXPECT_TRUE(scratch.exists("link"));
+    } else {
+      EXPECT_EQ(result, 1u);
+      EXPECT_STATUS(0, status);
+      EXPECT_FALSE(scratch.exists("link"));
+      hasLinks = false;
+      return;
+    }
+    ztest::removeTreeForTests(scratch / "target/kept");
+  }
 }
 
 }  // namespace

@@ -104,16 +104,21 @@ u32 winGetAttributesW(const tWChar* path) { return GetFileAttributesW(path); }
 // of 0 is one the system did not report (Wine shows host links so); it counts as a link.
 bool isLinkTag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
 
+bool handleShowsLink(HANDLE handle, bool* followed);
+
 bool winIsLink(const char* path) {
   DWORD attributes = GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     return false;
-  // The tag comes with the entry's find data.
-  WIN32_FIND_DATAA data;
-  HANDLE search = FindFirstFileA(path, &data);
-  if (search == INVALID_HANDLE_VALUE) return true;  // a reparse point whose tag stays unknown
-  FindClose(search);
-  return !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || isLinkTag(data.dwReserved0);
+  HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                              nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return true;  // a reparse point whose tag stays unknown
+  bool followed = false;
+  bool link = handleShowsLink(handle, &followed);
+  CloseHandle(handle);
+  return link || followed;
 }
 
 u32 winCreateDirectory(const char* path) { return outcome(CreateDirectoryA(path, nullptr)); }
@@ -145,6 +150,19 @@ struct tHandleFacts {
   bool link;
 };
 
+// Whether the handle is a reparse point that stands for another name. An open with
+// FILE_FLAG_OPEN_REPARSE_POINT that still lands on no reparse point although the path shows
+// one means the OS followed a link on open (Wine does): *followed tells that case.
+bool handleShowsLink(HANDLE handle, bool* followed) {
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return false;
+  if (!(tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    *followed = true;
+    return false;
+  }
+  return isLinkTag(tag.ReparseTag);
+}
+
 bool factsOf(HANDLE handle, tHandleFacts& facts) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) return false;
@@ -152,9 +170,8 @@ bool factsOf(HANDLE handle, tHandleFacts& facts) {
   facts.id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
   facts.link = false;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    FILE_ATTRIBUTE_TAG_INFO tag;
-    facts.link = !GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) ||
-                 isLinkTag(tag.ReparseTag);
+    bool followed = false;
+    facts.link = handleShowsLink(handle, &followed);
   }
   return true;
 }
@@ -180,14 +197,19 @@ u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
   HANDLE handle = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                               OPEN_EXISTING, kOpenEntryFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
-  tHandleFacts facts;
+  tHandleFacts facts = {};
   if (!factsOf(handle, facts)) {
     u32 error = GetLastError();
     CloseHandle(handle);
     return error;
   }
+  DWORD shown = GetFileAttributesW(path);
+  bool followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                  !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
   u32 refusal = kFsErrorNone;
-  if (!sameObject(listedId, facts.id)) {
+  if (followed) {
+    refusal = kFsErrorStoppedOnLink;  // the OS followed the link: it cannot remove it itself
+  } else if (!sameObject(listedId, facts.id)) {
     refusal = kFsErrorStoppedOnLink;  // not what was listed: reached through a new link?
   } else if (expectLink && !facts.link) {
     refusal = kFsErrorStoppedOnLink;  // the OS followed the link: it cannot remove it itself
@@ -255,26 +277,28 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   for (size_t i = 0; i < length; ++i) {
     if (dir->path[i] == L'\\') dir->path[i] = L'/';
   }
-  if (!closed) dir->path[length] = L'/';
-  dir->path[dir->pathLength] = 0;
-
+  // Opened by the text as given: a closing separator would turn a file into a bad name.
+  dir->path[length] = 0;
   dir->handle = CreateFileW(dir->path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE |
                                            access,
                             kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
-  if (dir->handle == INVALID_HANDLE_VALUE) {
-    u32 error = GetLastError();
-    releaseDir(dir);
-    return error;
+  u32 error = dir->handle == INVALID_HANDLE_VALUE ? GetLastError() : kFsErrorNone;
+  tHandleFacts facts = {};
+  if (error == kFsErrorNone && !factsOf(dir->handle, facts)) error = GetLastError();
+  if (error == kFsErrorNone) {
+    // Held now, the entry can no longer be replaced by other programs; if its path still shows
+    // a reparse point that the handle does not, the open went through a link.
+    DWORD shown = GetFileAttributesW(dir->path);
+    bool followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                    !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (facts.link || followed || !sameObject(listedId, facts.id)) {
+      error = kFsErrorStoppedOnLink;
+    } else if (!(facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      error = kFsErrorNotADirectory;
+    }
   }
-  tHandleFacts facts;
-  u32 error = kFsErrorNone;
-  if (!factsOf(dir->handle, facts)) {
-    error = GetLastError();
-  } else if (facts.link || !sameObject(listedId, facts.id)) {
-    error = kFsErrorStoppedOnLink;
-  } else if (!(facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    error = kFsErrorNotADirectory;
-  }
+  if (!closed) dir->path[length] = L'/';
+  dir->path[dir->pathLength] = 0;
   if (error != kFsErrorNone) {
     releaseDir(dir);
     return error;
