@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 zoraku_own_wineserver=0
 
 zoraku_wineserver_start() {
-  mkdir -p "$(dirname "$WINEPREFIX")"
+  mkdir -p "$WINEPREFIX"  # the server starts in the prefix; wine fills it on first use
   wineserver -p </dev/null >/dev/null 2>&1
   case $? in
     0) zoraku_own_wineserver=1 ;;

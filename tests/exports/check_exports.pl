@@ -141,8 +141,12 @@ sub check {
     $ok = 0;
     print "$o{library} ($target) does not export what $o{list} lists.\n";
     if (@missing) {
-      print "Listed but not exported (as written in the list, then as this target spells it):\n";
-      printf "  - %s\n    %s\n", $_, to_target($_, $target) for @missing;
+      print "Listed but not exported (as the list writes it; below it, as this target spells it):\n";
+      for (@missing) {
+        my $spelled = to_target($_, $target);
+        print "  - $_\n";
+        print "    $spelled\n" if $spelled ne $_;
+      }
     }
     if (@unexpected) {
       print "Exported but not listed (as this target spells it):\n";
