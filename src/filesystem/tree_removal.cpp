@@ -172,9 +172,13 @@ u32 removeDirectoryTree(const tString& path, tStatus& status) {
   if (status < 0) return 0;
   u32 attributes = fsCalls().getAttributesA(path.c_str());
   if (attributes == nOs::kFsNoAttributes) return 0;
-  // A file, or a link (removed as the link): nothing to walk.
-  if ((attributes & nOs::kFsAttributeReparsePoint) != 0 && fsCalls().isLink(path.c_str()))
-    return removeFileOrDirectory(path, status);
+  // A link is removed as the link, never walked; if it is gone by then, nothing is left to do.
+  if ((attributes & nOs::kFsAttributeReparsePoint) != 0 && fsCalls().isLink(path.c_str())) {
+    u32 error = fsCalls().removeLink(path.c_str());
+    if (error == nOs::kFsErrorNone) return 1;
+    if (!isGone(error)) setStatusError(status, kStatusFileOperationFailed);
+    return 0;
+  }
   if (isDirectory(path, status) == 0) return removeFileOrDirectory(path, status);
   if (!nFs::hasListableStart(path.c_str(), path.size())) {
     setStatusError(status, kStatusInvalidPath);
