@@ -24,7 +24,9 @@ size_t characterLength(const tWChar*, size_t, size_t) { return 1; }
 
 template <class C>
 bool matchText(const C* pattern, size_t patternLength, const C* name, size_t nameLength) {
-  if (patternLength == 3 && pattern[0] == C('*') && pattern[1] == C('.') && pattern[2] == C('*'))
+  // The patterns that match every name, the common case of a listing.
+  if ((patternLength == 1 && pattern[0] == C('*')) ||
+      (patternLength == 3 && pattern[0] == C('*') && pattern[1] == C('.') && pattern[2] == C('*')))
     return true;
   // Greedy scan that returns to the last '*' on a mismatch: with '*' and '?' as the only
   // wildcards, the last star alone decides, so this is linear in practice and never
