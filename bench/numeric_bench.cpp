@@ -37,26 +37,30 @@ constexpr tWriteCase kWriteCases[] = {
     {0xFFFFFFFFFFFFFFFFull, 16, true, true},   // 9  u64 xitoa hexadecimal, longest
 };
 
-template <int N>
-void writeOurs(benchmark::State& state) {
-  constexpr tWriteCase c = kWriteCases[N];
+// The loop every writer row shares: value hidden from the optimiser, the text kept.
+template <typename Write>
+void runWrite(benchmark::State& state, uint64_t value, Write write) {
   char text[80];
-  uint64_t value = c.value;
-  const unsigned radix = c.radix;  // a constant, as callers write it
   for (auto _ : state) {
     benchmark::DoNotOptimize(value);
-    char* end;
-    if (c.wide) {
-      end = c.prefixed ? nZORAK100::xitoa(text, nZORAK100::u64(value), radix)
-                       : nZORAK100::itoa(text, nZORAK100::u64(value), radix);
-    } else {
-      const nZORAK100::u32 narrow = static_cast<nZORAK100::u32>(value);
-      end = c.prefixed ? nZORAK100::xitoa(text, narrow, radix)
-                       : nZORAK100::itoa(text, narrow, radix);
-    }
+    char* end = write(text, value);
     benchmark::DoNotOptimize(end);
     benchmark::ClobberMemory();
   }
+}
+
+template <int N>
+void writeOurs(benchmark::State& state) {
+  runWrite(state, kWriteCases[N].value, [](char* text, uint64_t value) {
+    constexpr tWriteCase c = kWriteCases[N];  // the radix is a constant, as callers write it
+    if (c.wide) {
+      return c.prefixed ? nZORAK100::xitoa(text, nZORAK100::u64(value), c.radix)
+                        : nZORAK100::itoa(text, nZORAK100::u64(value), c.radix);
+    }
+    const nZORAK100::u32 narrow = static_cast<nZORAK100::u32>(value);
+    return c.prefixed ? nZORAK100::xitoa(text, narrow, c.radix)
+                      : nZORAK100::itoa(text, narrow, c.radix);
+  });
 }
 
 // The same digits (lower-case letters) with a terminator, as the writers leave them.
@@ -82,22 +86,12 @@ ZORAKU_BENCH_OUT_OF_LINE char* toCharsCall(char* text, T value, unsigned radix) 
 
 template <int N, bool Call>
 void writeToChars(benchmark::State& state) {
-  constexpr tWriteCase c = kWriteCases[N];
-  char text[80];
-  uint64_t value = c.value;
-  const unsigned radix = c.radix;  // a constant, as callers write it
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(value);
-    char* end;
-    if (c.wide) {
-      end = Call ? toCharsCall(text, value, radix) : toCharsInline(text, value, radix);
-    } else {
-      const uint32_t narrow = static_cast<uint32_t>(value);
-      end = Call ? toCharsCall(text, narrow, radix) : toCharsInline(text, narrow, radix);
-    }
-    benchmark::DoNotOptimize(end);
-    benchmark::ClobberMemory();
-  }
+  runWrite(state, kWriteCases[N].value, [](char* text, uint64_t value) {
+    constexpr tWriteCase c = kWriteCases[N];
+    if (c.wide) return Call ? toCharsCall(text, value, c.radix) : toCharsInline(text, value, c.radix);
+    const uint32_t narrow = static_cast<uint32_t>(value);
+    return Call ? toCharsCall(text, narrow, c.radix) : toCharsInline(text, narrow, c.radix);
+  });
 }
 
 template <int N>
@@ -116,46 +110,30 @@ const char* const kReadTexts[] = {
     "0xFFFFFFFFFFFFFFFF",    // 5  u64 hexadecimal, longest
 };
 
-template <int N>
-void readXatoul(benchmark::State& state) {
+// One reader per row: ours, or the C library's with base 0, which reads the same "0x" texts.
+uint64_t readWithXatoul(const char* text) { return nZORAK100::xatoul(text); }
+uint64_t readWithXatou64(const char* text) { return nZORAK100::xatou64(text); }
+uint64_t readWithStrtoul(const char* text) { return std::strtoul(text, nullptr, 0); }
+uint64_t readWithStrtoull(const char* text) { return std::strtoull(text, nullptr, 0); }
+
+template <uint64_t (*Read)(const char*), int N>
+void readText(benchmark::State& state) {
   const char* text = kReadTexts[N];
   for (auto _ : state) {
     benchmark::DoNotOptimize(text);
-    nZORAK100::u32 value = nZORAK100::xatoul(text);
+    uint64_t value = Read(text);
     benchmark::DoNotOptimize(value);
   }
 }
 
 template <int N>
-void readXatou64(benchmark::State& state) {
-  const char* text = kReadTexts[N];
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(text);
-    uint64_t value = nZORAK100::xatou64(text);
-    benchmark::DoNotOptimize(value);
-  }
-}
-
-// Base 0 reads the same "0x" texts.
+void readXatoul(benchmark::State& state) { readText<readWithXatoul, N>(state); }
 template <int N>
-void readStrtoul(benchmark::State& state) {
-  const char* text = kReadTexts[N];
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(text);
-    unsigned long value = std::strtoul(text, nullptr, 0);
-    benchmark::DoNotOptimize(value);
-  }
-}
-
+void readXatou64(benchmark::State& state) { readText<readWithXatou64, N>(state); }
 template <int N>
-void readStrtoull(benchmark::State& state) {
-  const char* text = kReadTexts[N];
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(text);
-    unsigned long long value = std::strtoull(text, nullptr, 0);
-    benchmark::DoNotOptimize(value);
-  }
-}
+void readStrtoul(benchmark::State& state) { readText<readWithStrtoul, N>(state); }
+template <int N>
+void readStrtoull(benchmark::State& state) { readText<readWithStrtoull, N>(state); }
 
 // from_chars takes no prefix: it is handed the digits after "0x" and the radix.
 template <typename T, int N>
