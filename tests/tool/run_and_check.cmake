@@ -2,6 +2,7 @@
 #   -DPROGRAM=<program> [-DEMULATOR=<runner>] [-DARGS="word ..."]
 #   -DEXPECT_EXIT=<status> [-DEXPECT_OUT=<regex>[@@<regex>...]] [-DEXPECT_ERR=<regex>...]
 #   [-DCOMPONENT_PATH=<folder>,<folder>...]  TAVIRU_COMPONENT_PATH, with the platform's separator
+#   [-DLOG_FILE=<file>]  TAVIRU_LOG_FILE (emptied first); unset without it
 # Every regex must match somewhere in its stream; an empty EXPECT_ERR means stderr stays empty.
 separate_arguments(args UNIX_COMMAND "${ARGS}")
 if(DEFINED COMPONENT_PATH)
@@ -14,7 +15,12 @@ if(DEFINED COMPONENT_PATH)
 else()
   unset(ENV{TAVIRU_COMPONENT_PATH})
 endif()
-unset(ENV{TAVIRU_LOG_FILE})
+if(DEFINED LOG_FILE)
+  file(REMOVE "${LOG_FILE}")
+  set(ENV{TAVIRU_LOG_FILE} "${LOG_FILE}")
+else()
+  unset(ENV{TAVIRU_LOG_FILE})
+endif()
 
 execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args}
   RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
