@@ -1,11 +1,9 @@
 // The component's entry points and its socket (<zorakk/socket.h>).
 #include <taviru/component.h>
-#include <taviru/log.h>
 #include <taviru/status.h>
 #include <taviru/timebase.h>
 #include <zorakk/socket.h>
 
-#include <atomic>
 #include <errno.h>
 #include <new>
 #include <stdlib.h>
@@ -17,8 +15,6 @@ namespace nZORAK {
 namespace {
 
 const uint32_t kDefaultMeasureMicroseconds = 1000;
-
-std::atomic<int> gLiveSockets{0};
 
 void storeError(tStatus* status, tStatus error) {
   if (status != nullptr && *status >= 0) *status = error;
@@ -81,6 +77,7 @@ tReadResult requestedStatus(u32 code, tStatus& requested) {
       return kUnreadable;
     }
     if (listedCode >= 0 && static_cast<u32>(listedCode) == code) requested = listedStatus;
+    if (*end == ',' && end[1] == '\0') return kUnreadable;
     at = *end == ',' ? end + 1 : end;
   }
   return kRead;
@@ -117,9 +114,6 @@ tStatus tscFrequency(uint64_t& frequency) {
 
 class tSocket final : public iSocket {
  public:
-  tSocket() { gLiveSockets.fetch_add(1); }
-  ~tSocket() { gLiveSockets.fetch_sub(1); }
-
   void control(const void*, u32, void* output, u32 outputSize, u32* count, u32 code, u32,
                tStatus* status) override {
     if (status != nullptr && *status < 0) return;
@@ -160,15 +154,6 @@ class tSocket final : public iSocket {
     storeRequested(status, requested);
   }
 };
-
-// A component unloaded with objects still alive was not given them back: say so.
-__attribute__((destructor)) void checkNothingLeftAlive() {
-  int live = gLiveSockets.load();
-  if (live != 0) {
-    nTAVIRU100::tavLogEvent("zorakk", "", 10, "", "unloaded with %d socket(s) not destroyed",
-                            live);
-  }
-}
 
 }  // namespace
 }  // namespace nZORAK
