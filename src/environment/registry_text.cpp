@@ -206,8 +206,8 @@ class tParser {
     return false;
   }
 
-  // Comma-separated bytes of one or two hex digits, continued over lines by a backslash where
-  // a byte may follow.
+  // Comma-separated bytes of one or two hex digits ("01,ab, 2"), continued over lines by a
+  // backslash where a byte may follow.
   tStep parseHexList(size_t at) {
     bool byteMayFollow = true;
     for (;;) {
@@ -230,7 +230,7 @@ class tParser {
         if (at < length_ && hexDigit(line_[at]) >= 0) return kStepMalformed;
       }
       data_.push_back(static_cast<char>(byte));
-      at = skipBlanks(at);
+      // The comma follows the byte directly; blanks may only lead to the end of the list.
       byteMayFollow = at < length_ && line_[at] == ',';
       if (byteMayFollow) ++at;
     }

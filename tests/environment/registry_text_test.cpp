@@ -137,7 +137,7 @@ TEST(RegistryText, WellFormedLinesInEveryEncoding) {
        {"d=4:78,56,34,12"}},
       {"hex", "\"b\"=hex:01,ab,FF\r\n", {"b=3:01,ab,ff"}},
       {"empty hex", "\"b\"=hex:\r\n", {"b=3:"}},
-      {"hex of one-digit bytes, blanks and a trailing comma", "\"b\"=hex: 1 , 2 ,\r\n",
+      {"hex of one-digit bytes, blanks and a trailing comma", "\"b\"=hex: 1, 2,  \r\n",
        {"b=3:01,02"}},
       {"hex(n)", "\"e\"=hex(2):41,00,00,00\r\n\"q\"=hex(b):01,00,00,00,00,00,00,00\r\n"
                  "\"n\"=hex(0):\r\n\"big\"=hex(FFFFFFFF):7f\r\n",
@@ -230,6 +230,7 @@ TEST(RegistryText, MalformedTextStopsAtTheFaultyLine) {
       {"dword followed by junk", v5("\"a\"=dword:5 x\r\n"), 4},
       {"hex byte of three digits", v5("\"a\"=hex:001\r\n"), 4},
       {"hex bytes without commas", v5("\"a\"=hex:01 02\r\n"), 4},
+      {"blank before a comma", v5("\"a\"=hex:01 ,02\r\n"), 4},
       {"hex bytes run together", v5("\"a\"=hex:0102\r\n"), 4},
       {"empty hex byte", v5("\"a\"=hex:01,,02\r\n"), 4},
       {"hex with a bad digit", v5("\"a\"=hex:0g\r\n"), 4},
