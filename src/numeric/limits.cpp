@@ -40,7 +40,7 @@ int isNan(double value) { return std::isnan(value) ? 1 : 0; }
 // The lower-case names are aliases of the same code, so each pair has one address. The
 // targets are the GNU-mangled names of the two definitions above.
 // GCC wants the aliases to repeat the nothrow it infers for their targets; clang reads
-// nothrow as an exception specification that must match the header's, so it gets none.
+// nothrow as a throw guarantee that must match the header's declaration, so it gets none.
 #if defined(__clang__)
 #define ZORAKU_ALIAS_OF(target) __attribute__((alias(target)))
 #else
