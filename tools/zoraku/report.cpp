@@ -15,6 +15,11 @@ void tReport::addNumber(const std::string& key, const std::string& label, uint64
   fields_.push_back({kNumber, key, label, {std::to_string(value)}, unit});
 }
 
+void tReport::addSigned(const std::string& key, const std::string& label, int64_t value,
+                        const std::string& unit) {
+  fields_.push_back({kNumber, key, label, {std::to_string(value)}, unit});
+}
+
 void tReport::addList(const std::string& key, const std::string& label,
                       const std::vector<std::string>& values, const std::string& emptyText) {
   fields_.push_back({kList, key, label, values, emptyText});

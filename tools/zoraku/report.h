@@ -17,6 +17,8 @@ class tReport {
   // The text form prints the unit after the number; JSON has the number alone.
   void addNumber(const std::string& key, const std::string& label, uint64_t value,
                  const std::string& unit = std::string());
+  void addSigned(const std::string& key, const std::string& label, int64_t value,
+                 const std::string& unit = std::string());
   // Text: one value per line, or emptyText when there are none. JSON: an array.
   void addList(const std::string& key, const std::string& label,
                const std::vector<std::string>& values, const std::string& emptyText);
