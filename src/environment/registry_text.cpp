@@ -132,16 +132,15 @@ class tParser {
     bool remove = begin < end && line_[begin] == '-';
     if (remove) ++begin;
     path_.clear();
-    bool componentOpen = false;
-    for (size_t i = begin; i < end; ++i) {
-      tWChar unit = line_[i];
-      if (unit == '\\') {
-        componentOpen = false;
+    for (size_t i = begin; i < end;) {
+      if (line_[i] == '\\') {
+        ++i;
         continue;
       }
-      if (!componentOpen && !path_.empty()) path_.push_back('\\');
-      componentOpen = true;
-      path_.push_back(unit);
+      size_t component = i;
+      while (i < end && line_[i] != '\\') ++i;
+      if (!path_.empty()) path_.push_back('\\');
+      path_.append(line_ + component, i - component);
     }
     if (path_.isAllocationFailed()) return kStepOutOfMemory;
     if (path_.empty()) return kStepMalformed;
@@ -153,25 +152,25 @@ class tParser {
   tStep parseQuoted(size_t& at, tWString& out) {
     ++at;
     for (;;) {
+      size_t run = at;
+      while (run < length_ && line_[run] != '"' && line_[run] != '\\') ++run;
+      out.append(line_ + at, run - at);
+      at = run;
       if (at >= length_) return kStepMalformed;
-      tWChar unit = line_[at];
-      if (unit == '"') {
+      if (line_[at] == '"') {
         ++at;
         return out.isAllocationFailed() ? kStepOutOfMemory : kStepOk;
       }
-      if (unit == '\\') {
-        if (at + 1 >= length_) return kStepMalformed;
-        switch (line_[at + 1]) {
-          case '\\': unit = '\\'; break;
-          case '"': unit = '"'; break;
-          case 'n': unit = '\n'; break;
-          case 'r': unit = '\r'; break;
-          default: return kStepMalformed;
-        }
-        at += 2;
-      } else {
-        ++at;
+      if (at + 1 >= length_) return kStepMalformed;
+      tWChar unit;
+      switch (line_[at + 1]) {
+        case '\\': unit = '\\'; break;
+        case '"': unit = '"'; break;
+        case 'n': unit = '\n'; break;
+        case 'r': unit = '\r'; break;
+        default: return kStepMalformed;
       }
+      at += 2;
       out.push_back(unit);
     }
   }
@@ -326,16 +325,16 @@ tParseResult decode(const uint8_t* text, size_t size, tWString& units, tParseErr
   tParseResult result = kParseOk;
   if (size >= 2 && text[0] == 0xFF && text[1] == 0xFE) {
     size_t count = (size - 2) / 2;
-    if (!units.reserve(count)) return kParseOutOfMemory;
+    if (!units.resize(count)) return kParseOutOfMemory;
+    tWChar* out = units.data();
     for (size_t i = 0; i < count; ++i) {
-      units.push_back(static_cast<tWChar>(text[2 + 2 * i] | (text[3 + 2 * i] << 8)));
+      out[i] = static_cast<tWChar>(text[2 + 2 * i] | (text[3 + 2 * i] << 8));
     }
     if ((size - 2) % 2 != 0) result = kParseMalformed;
   } else if (size >= 2 && text[0] == 0xFE && text[1] == 0xFF) {
     result = kParseMalformed;  // big-endian UTF-16 is not a .reg encoding
   } else {
     size_t skip = size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF ? 3 : 0;
-    if (!units.reserve(size - skip)) return kParseOutOfMemory;
     nUnicode::tConversion conversion =
         nUnicode::appendUtf8AsUtf16(text + skip, size - skip, units);
     if (conversion == nUnicode::kOutOfMemory) return kParseOutOfMemory;

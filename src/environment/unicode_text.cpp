@@ -5,17 +5,26 @@ namespace nZORAK100 {
 namespace nUnicode {
 
 tConversion appendUtf8AsUtf16(const uint8_t* text, size_t length, tWString& out) {
+  // UTF-16 never takes more units than UTF-8 takes bytes: make room once, write in place, and
+  // cut the string to what was written.
+  size_t start = out.size();
+  if (length == 0) return kConverted;
+  if (!out.resize(start + length)) return kOutOfMemory;
+  tWChar* units = out.data() + start;
+  size_t written = 0;
+  tConversion result = kConverted;
   size_t i = 0;
   while (i < length) {
     uint32_t lead = text[i];
+    if (lead < 0x80) {
+      units[written++] = static_cast<tWChar>(lead);
+      ++i;
+      continue;
+    }
     uint32_t point;
     size_t extra;
     uint32_t minimum;
-    if (lead < 0x80) {
-      point = lead;
-      extra = 0;
-      minimum = 0;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
       point = lead & 0x1F;
       extra = 1;
       minimum = 0x80;
@@ -28,30 +37,34 @@ tConversion appendUtf8AsUtf16(const uint8_t* text, size_t length, tWString& out)
       extra = 3;
       minimum = 0x10000;
     } else {
-      return kInvalidInput;
+      result = kInvalidInput;
+      break;
     }
-    if (extra > length - i - 1) return kInvalidInput;
+    if (extra > length - i - 1) {
+      result = kInvalidInput;
+      break;
+    }
+    bool continued = true;
     for (size_t k = 1; k <= extra; ++k) {
       uint32_t next = text[i + k];
-      if ((next & 0xC0) != 0x80) return kInvalidInput;
+      continued = continued && (next & 0xC0) == 0x80;
       point = (point << 6) | (next & 0x3F);
     }
-    if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      return kInvalidInput;
+    if (!continued || point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+      result = kInvalidInput;
+      break;
     }
     i += extra + 1;
-    bool appended;
     if (point < 0x10000) {
-      appended = out.push_back(static_cast<tWChar>(point));
+      units[written++] = static_cast<tWChar>(point);
     } else {
       point -= 0x10000;
-      tWChar pair[2] = {static_cast<tWChar>(0xD800 + (point >> 10)),
-                        static_cast<tWChar>(0xDC00 + (point & 0x3FF))};
-      appended = out.append(pair, 2);
+      units[written++] = static_cast<tWChar>(0xD800 + (point >> 10));
+      units[written++] = static_cast<tWChar>(0xDC00 + (point & 0x3FF));
     }
-    if (!appended) return kOutOfMemory;
   }
-  return kConverted;
+  out.resize(start + written);
+  return result;
 }
 
 namespace {

@@ -1,0 +1,223 @@
+// What reading the configuration afresh on every call costs, beside the plain calls a program
+// would make itself:
+//   POSIX: the store file (the documented example, ~1 KB) read and parsed per call, against a
+//   raw open+read+close of the same file; the parser over 1 MiB of registry text against a
+//   plain line scan of the same bytes.
+//   Windows: the registry, against raw RegOpenKeyEx + RegQueryValueEx + RegCloseKey of the same
+//   value.
+// The string form makes two reads (a size query, then the read), the buffer form and the
+// timeout one each.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <zoraku/environment.h>
+
+#include "environment/registry_text.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using namespace nZORAK100;
+
+const char kStoreText[] =
+    "Windows Registry Editor Version 5.00\r\n\r\n"
+    "; The zoraku configuration store\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer]\r\n"
+    "\"ORVDIR\"=\"/opt/corvane\"\r\n"
+    "\"ORVSHAREDDIR\"=\"/opt/corvane/shared\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Quellix\\CurrentVersion]\r\n"
+    "\"Path\"=\"/opt/corvane/quellix\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Corvane\\Common\\Installer]\r\n"
+    "\"ORVDIR\"=\"/opt/corvane\"\r\n"
+    "\"ORVSHAREDDIR\"=\"/opt/corvane/shared\"\r\n\r\n"
+    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Corvane\\Quellix\\CurrentVersion]\r\n"
+    "\"Path\"=\"/opt/corvane/quellix\"\r\n"
+    "\"NetworkConfigTimeout\"=dword:00001388\r\n";
+
+#if defined(_WIN32)
+
+void writeRegistry() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  HKEY key;
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Common\\Installer", 0, nullptr, 0,
+                  KEY_WRITE, nullptr, &key, nullptr);
+  const char dir[] = "C:\\Corvane";
+  RegSetValueExA(key, "ORVDIR", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir);
+  RegCloseKey(key);
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Quellix\\CurrentVersion", 0, nullptr,
+                  0, KEY_WRITE, nullptr, &key, nullptr);
+  DWORD timeout = 5000;
+  RegSetValueExA(key, "NetworkConfigTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timeout),
+                 sizeof timeout);
+  RegCloseKey(key);
+  std::atexit([] { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane"); });
+}
+
+void BM_raw_RegQueryValueExA(benchmark::State& state) {
+  writeRegistry();
+  for (auto _ : state) {
+    HKEY key;
+    char buffer[256];
+    DWORD size = sizeof buffer;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Common\\Installer", 0, KEY_READ,
+                      &key) == ERROR_SUCCESS) {
+      RegQueryValueExA(key, "ORVDIR", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+      RegCloseKey(key);
+    }
+    benchmark::DoNotOptimize(buffer);
+  }
+}
+BENCHMARK(BM_raw_RegQueryValueExA);
+
+void BM_raw_RegQueryValueExW_dword(benchmark::State& state) {
+  writeRegistry();
+  for (auto _ : state) {
+    HKEY key;
+    DWORD value = 0, size = sizeof value, type = 0;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Corvane\\Quellix\\CurrentVersion", 0,
+                      KEY_READ | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS) {
+      RegQueryValueExW(key, L"NetworkConfigTimeout", nullptr, &type,
+                       reinterpret_cast<BYTE*>(&value), &size);
+      RegCloseKey(key);
+    }
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(BM_raw_RegQueryValueExW_dword);
+
+#define ZORAKU_BENCH_SETUP() writeRegistry()
+
+#else
+
+const std::string& storePath() {
+  static std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                    "/zoraku-bench-registry-" + std::to_string(getpid()) + ".reg";
+    FILE* f = std::fopen(p.c_str(), "wb");
+    std::fwrite(kStoreText, 1, sizeof kStoreText - 1, f);
+    std::fclose(f);
+    setenv("ZORAKU_REGISTRY", p.c_str(), 1);
+    std::atexit([] { std::remove(storePath().c_str()); });
+    return p;
+  }();
+  return path;
+}
+
+// The least any reader of the file pays: open, read it whole, close.
+void BM_raw_open_read_close(benchmark::State& state) {
+  const char* path = storePath().c_str();
+  char buffer[4096];
+  for (auto _ : state) {
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    close(fd);
+    benchmark::DoNotOptimize(got);
+  }
+}
+BENCHMARK(BM_raw_open_read_close);
+
+// A handful of values in a large file: what the parser costs per byte, beside the least
+// a line-oriented reader does (finding the line ends).
+std::vector<uint8_t> largeText() {
+  std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
+  for (int key = 0; text.size() < (1u << 20); ++key) {
+    text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Bench\\Key" + std::to_string(key) + "]\r\n";
+    text += "\"Path\"=\"C:\\\\Program Files\\\\Corvane\\\\Instrument " + std::to_string(key) + "\"\r\n";
+    text += "\"Flags\"=dword:0000002a\r\n";
+    text += "\"Blob\"=hex:01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,\\\r\n  11,12,13,14\r\n";
+  }
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+class tCounter : public nRegistryText::tRegistryTextHandler {
+ public:
+  bool onKey(const tWChar*, size_t, bool) override { return ++count != 0; }
+  bool onValue(const tWChar*, size_t, bool, u32, const uint8_t*, size_t) override {
+    return ++count != 0;
+  }
+  size_t count = 0;
+};
+
+void BM_parseRegistryText_1MiB(benchmark::State& state) {
+  std::vector<uint8_t> text = largeText();
+  for (auto _ : state) {
+    tCounter counter;
+    nRegistryText::parseRegistryText(text.data(), text.size(), counter, nullptr);
+    benchmark::DoNotOptimize(counter.count);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_parseRegistryText_1MiB);
+
+void BM_raw_line_scan_1MiB(benchmark::State& state) {
+  std::vector<uint8_t> text = largeText();
+  for (auto _ : state) {
+    size_t lines = 0;
+    const uint8_t* at = text.data();
+    const uint8_t* end = at + text.size();
+    while ((at = static_cast<const uint8_t*>(std::memchr(at, '\n', end - at))) != nullptr) {
+      ++lines;
+      ++at;
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_raw_line_scan_1MiB);
+
+#define ZORAKU_BENCH_SETUP() storePath()
+
+#endif
+
+// The measured calls must find their values, or they time a failure path.
+bool storeAnswers(benchmark::State& state) {
+  ZORAKU_BENCH_SETUP();
+  char buffer[256];
+  if (copyOrvDirName(sizeof buffer, buffer, 0) < 2 || getNetworkConfigTimeoutMilliseconds() != 5000) {
+    state.SkipWithError("the configuration is not readable");
+    return false;
+  }
+  return true;
+}
+
+void BM_copyOrvDirName(benchmark::State& state) {
+  if (!storeAnswers(state)) return;
+  char buffer[256];
+  for (auto _ : state) benchmark::DoNotOptimize(copyOrvDirName(sizeof buffer, buffer, 0));
+}
+BENCHMARK(BM_copyOrvDirName);
+
+void BM_getOrvDirectoryName(benchmark::State& state) {
+  if (!storeAnswers(state)) return;
+  for (auto _ : state) {
+    tString directory;
+    tStatus status = 0;
+    getOrvDirectoryName(directory, status);
+    benchmark::DoNotOptimize(directory.c_str());
+  }
+}
+BENCHMARK(BM_getOrvDirectoryName);
+
+void BM_getNetworkConfigTimeoutMilliseconds(benchmark::State& state) {
+  if (!storeAnswers(state)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(getNetworkConfigTimeoutMilliseconds());
+}
+BENCHMARK(BM_getNetworkConfigTimeoutMilliseconds);
+
+}  // namespace
+
+BENCHMARK_MAIN();
