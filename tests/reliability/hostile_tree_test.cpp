@@ -99,11 +99,14 @@ class HostileTree : public ::testing::Test {
 // ---- Names ---------------------------------------------------------------------------------
 
 TEST_F(HostileTree, NamesWithSpacesWildcardsAndOddBytesAllGoAndNothingBeside) {
-  std::vector<std::string> names = {"a b", " lead", "trail ", "x.y.z", "no dot", "#hash",
-                                    "%20", "caf\xC3\xA9", "\xE5\x90\x8D\xE5\x89\x8D", "-dash"};
-#if !defined(_WIN32)
-  // Characters Windows refuses in names, and bytes that are no UTF-8.
-  for (const char* n : {"*", "?", "a*b", "back\\slash", "\\", "new\nline", "\xFF\xFE", "tab\t"})
+  std::vector<std::string> names = {"a b", " lead", "x.y.z", "no dot", "#hash", "%20", "-dash",
+                                    "[brackets]", "semi;colon"};
+#if defined(_WIN32)
+  names.push_back("caf\xE9");  // in the ANSI code page
+#else
+  // UTF-8, bytes that are no UTF-8, and characters Windows refuses in names.
+  for (const char* n : {"caf\xC3\xA9", "\xE5\x90\x8D\xE5\x89\x8D", "\xFF\xFE", "trail ", "*", "?",
+                        "a*b", "back\\slash", "\\", "new\nline", "tab\t"})
     names.push_back(n);
 #endif
   scratch.makeDir("tree");
@@ -252,10 +255,17 @@ TEST_F(HostileTree, LinksToAncestorsAreRemovedAsLinksAndNeverWalked) {
   u32 removed = removeTree("tree", status);
   EXPECT_TRUE(scratch.exists("sibling"));
   EXPECT_TRUE(scratch.exists("empty outside"));
-  EXPECT_EQ(1u, removed);
-  EXPECT_STATUS(0, status);
-  EXPECT_FALSE(scratch.exists("tree"));
-  if (!scratch.exists("tree")) links_.clear();  // they went with the tree
+  if (ztest::runningUnderWine()) {
+    // No handle under Wine shows a host link itself, so the walk refuses it and stops.
+    EXPECT_EQ(0u, removed);
+    EXPECT_STATUS(kStatusFileOperationFailed, status);
+    EXPECT_TRUE(scratch.exists("tree"));
+  } else {
+    EXPECT_EQ(1u, removed);
+    EXPECT_STATUS(0, status);
+    EXPECT_FALSE(scratch.exists("tree"));
+    links_.clear();  // they went with the tree
+  }
 }
 
 TEST_F(HostileTree, ATopThatIsALinkToAnAncestorGoesAloneAsTheLink) {
@@ -264,11 +274,17 @@ TEST_F(HostileTree, ATopThatIsALinkToAnAncestorGoesAloneAsTheLink) {
   if (!link(scratch.path(), "real/up")) GTEST_SKIP() << "no directory links here";
   tStatus status = 0;
   u32 removed = removeTree("real/up", status);
-  EXPECT_EQ(1u, removed);
-  EXPECT_STATUS(0, status);
-  EXPECT_FALSE(scratch.exists("real/up"));
   EXPECT_TRUE(scratch.exists("real/keep"));
-  if (removed == 1) links_.clear();
+  if (ztest::runningUnderWine()) {
+    EXPECT_EQ(0u, removed);
+    EXPECT_STATUS(kStatusFileOperationFailed, status);
+    EXPECT_TRUE(scratch.exists("real/up"));
+  } else {
+    EXPECT_EQ(1u, removed);
+    EXPECT_STATUS(0, status);
+    EXPECT_FALSE(scratch.exists("real/up"));
+    links_.clear();
+  }
 }
 
 // ---- The link-swap race -----------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <zoraku/filesystem.h>
 #include <zoraku/status.h>
 
+#include "filesystem/fs_test_support.h"
 #include "os/fs.h"
 #include "os/registry.h"
 #include "os/seam.h"
@@ -238,13 +239,13 @@ TEST_F(OsFaultSweep, ListingReportsNotFoundAndKeepsWhatItAppended) {
     tVector<tString> names;
     ASSERT_TRUE(names.push_back(tString("kept")));
     tStatus status = 0;
-    errno = 5;
+    ztest::setLastError(5);
     getFilenamesInDirectory(directory, pattern, names, status, 1);
     ASSERT_GE(names.size(), 1u);
     EXPECT_EQ("kept", narrow(names[0]));
     std::vector<std::string> got;
     for (size_t i = 1; i < names.size(); ++i) got.push_back(narrow(names[i]));
-    EXPECT_EQ(0, errno) << "the last error is cleared by every call that searched";
+    EXPECT_EQ(0u, ztest::lastError()) << "the last error is cleared by every call that searched";
     if (!gCountdown.fired()) {
       EXPECT_STATUS(0, status);
       EXPECT_EQ(clean, got);
@@ -513,14 +514,15 @@ i32 fixedAnswer(const void* bytes, u32 length, u32 type, u32* typeOut, uint8_t* 
 i32 fixedQueryA(nOs::tRegistryKey, const char*, u32* type, uint8_t* data, u32* size) {
   return fixedAnswer(kDirectory, sizeof kDirectory, nOs::kRegistryTypeText, type, data, size);
 }
+tWChar gWideDirectory[sizeof kDirectory];
 i32 fixedQueryW(nOs::tRegistryKey, const tWChar* name, u32* type, uint8_t* data, u32* size) {
   if (name[0] == 'N') {  // NetworkConfigTimeout
     uint8_t dword[4] = {0x21, 0x43, 0, 0};
     return fixedAnswer(dword, 4, nOs::kRegistryTypeDword, type, data, size);
   }
-  static const tWString wide = wideOf(kDirectory);
-  return fixedAnswer(wide.c_str(), static_cast<u32>((wide.size() + 1) * 2),
-                     nOs::kRegistryTypeText, type, data, size);
+  for (size_t i = 0; i < sizeof kDirectory; ++i) gWideDirectory[i] = tWChar(kDirectory[i]);
+  return fixedAnswer(gWideDirectory, sizeof gWideDirectory, nOs::kRegistryTypeText, type, data,
+                     size);
 }
 i32 fixedClose(nOs::tRegistryKey) { return nOs::kRegistrySuccess; }
 #endif
