@@ -176,14 +176,20 @@ TAVIRU_COMPONENT_EXPORT void* tavComponentCreateObject(const char* className, nT
     nZORAK::storeError(status, refused);
     return nullptr;
   }
-  nZORAK::iSocket* socket = new (std::nothrow) nZORAK::tSocket;
-  if (socket == nullptr) {
+  // The C runtime's allocator rather than operator new: the component then needs nothing of
+  // the C++ runtime library, which keeps it small and quick to load.
+  void* memory = malloc(sizeof(nZORAK::tSocket));
+  if (memory == nullptr) {
     nZORAK::storeError(status, nTAVIRU100::kTavStatusOutOfMemory);
     return nullptr;
   }
+  nZORAK::iSocket* socket = new (memory) nZORAK::tSocket;
   return socket;
 }
 
 TAVIRU_COMPONENT_EXPORT void tavComponentDestroyObject(void* object) {
-  delete static_cast<nZORAK::tSocket*>(static_cast<nZORAK::iSocket*>(object));
+  if (object == nullptr) return;
+  nZORAK::tSocket* socket = static_cast<nZORAK::tSocket*>(static_cast<nZORAK::iSocket*>(object));
+  socket->~tSocket();
+  free(socket);
 }

@@ -1,5 +1,11 @@
-// The cycle counter's arithmetic: factor fill, the fast-path constants and the conversions.
+// The cycle counter's arithmetic: factor fill, the fast-path constants and the conversions,
+// and the counter's conversion operations and reading functions, which inline the fast path.
 #include "timing/cycle_conversion.h"
+
+#include <zoraku/timing.h>
+
+#include "os/clock.h"
+#include "timing/cycle_counter_access.h"
 
 namespace nZORAK100 {
 namespace nTimingDetail {
@@ -184,10 +190,14 @@ uint64_t fromCyclesPlain(const u32 factors[kFactorCount], uint64_t cycles, uint3
   return remainder != 0 ? result + 1 : result;
 }
 
-uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], const tConversionPlan& plan,
-                              uint64_t cycles, uint32_t unit) {
-  if (plan.kind != tConversionPlan::kChain) return fromCyclesPlain(factors, cycles, unit);
-  int lowest = static_cast<int>(3 * unit);
+namespace {
+
+// The chains take the unit as a constant: each unit gets its own straight code.
+template <uint32_t kUnit>
+inline __attribute__((always_inline)) uint64_t reciprocalChain(const u32* factors,
+                                                               const tConversionPlan& plan,
+                                                               uint64_t cycles) {
+  const int lowest = static_cast<int>(3 * kUnit);
   int top = topIndexOfOrderedTable(factors, cycles, lowest);
   if (top < lowest) return cycles != 0 ? 1 : 0;
   if (factors[top] == 0) return cycles != 0 ? kDecimal[top - lowest + 1] : 0;
@@ -198,7 +208,7 @@ uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], const tConversion
   int bottom = lowest > static_cast<int>(plan.lowestFactor) ? lowest
                                                             : static_cast<int>(plan.lowestFactor);
   // Below the top every digit is at most 15, so up to nine of them fit 32 bits.
-  if (top - lowest <= 9) {
+  if (kUnit > 0) {
     uint32_t digits = 0;
     for (int i = top - 1; i >= bottom; --i) {
       uint32_t digit;
@@ -218,6 +228,29 @@ uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], const tConversion
   return head + digits * kDecimal[bottom - lowest];
 }
 
+inline __attribute__((always_inline)) uint64_t reciprocalByUnit(const u32* factors,
+                                                                const tConversionPlan& plan,
+                                                                uint64_t cycles,
+                                                                uint32_t unit) {
+  switch (unit) {
+    case 0: return reciprocalChain<0>(factors, plan, cycles);
+    case 1: return reciprocalChain<1>(factors, plan, cycles);
+    case 2: return reciprocalChain<2>(factors, plan, cycles);
+    case 3: return reciprocalChain<3>(factors, plan, cycles);
+    default: return reciprocalChain<4>(factors, plan, cycles);
+  }
+}
+
+}  // namespace
+
+uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], const tConversionPlan& plan,
+                              uint64_t cycles, uint32_t unit) {
+  if (plan.kind != tConversionPlan::kChain || unit > kSecondsUnit) {
+    return fromCyclesPlain(factors, cycles, unit);
+  }
+  return reciprocalByUnit(factors, plan, cycles, unit);
+}
+
 #if defined(ZORAKU_HAS_FRACTION_CHAIN)
 // Why this is exact. Let phi_i = r_i / f_i be the remainder entering index i as a multiple of
 // its factor; the digit there is floor(phi_i), and phi_(i-1) = frac(phi_i) * f_i / f_(i-1).
@@ -230,10 +263,14 @@ uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], const tConversion
 //     while (excess * f) grows by at most 2^-59 * f per step from below 2^-28.
 // Hence floor(Phi / 2^60) is each digit, and the remainder left at the bottom is nonzero
 // exactly when frac(Phi) >= 1/f there.
-uint64_t fromCyclesFraction(const u32 factors[kFactorCount], const tConversionPlan& plan,
-                            uint64_t cycles, uint32_t unit) {
-  if (plan.kind != tConversionPlan::kChain) return fromCyclesPlain(factors, cycles, unit);
-  int lowest = static_cast<int>(3 * unit);
+namespace {
+
+// For a shaped table.
+template <uint32_t kUnit>
+inline __attribute__((always_inline)) uint64_t fractionChain(const u32* factors,
+                                                             const tConversionPlan& plan,
+                                                             uint64_t cycles) {
+  const int lowest = static_cast<int>(3 * kUnit);
   int top = topIndexOfOrderedTable(factors, cycles, lowest);
   if (top < lowest) return cycles != 0 ? 1 : 0;
   if (factors[top] == 0) return cycles != 0 ? kDecimal[top - lowest + 1] : 0;
@@ -282,16 +319,42 @@ uint64_t fromCyclesFraction(const u32 factors[kFactorCount], const tConversionPl
   digits += (phi & kFractionMask) >= steps[bottom].threshold60 ? 1 : 0;
   return head + digits * kDecimal[bottom - lowest];
 }
+
+inline __attribute__((always_inline)) uint64_t fractionByUnit(const u32* factors,
+                                                              const tConversionPlan& plan,
+                                                              uint64_t cycles, uint32_t unit) {
+  switch (unit) {
+    case 0: return fractionChain<0>(factors, plan, cycles);
+    case 1: return fractionChain<1>(factors, plan, cycles);
+    case 2: return fractionChain<2>(factors, plan, cycles);
+    case 3: return fractionChain<3>(factors, plan, cycles);
+    default: return fractionChain<4>(factors, plan, cycles);
+  }
+}
+
+}  // namespace
+
+uint64_t fromCyclesFraction(const u32 factors[kFactorCount], const tConversionPlan& plan,
+                            uint64_t cycles, uint32_t unit) {
+  if (plan.kind != tConversionPlan::kChain || unit > kSecondsUnit) {
+    return fromCyclesPlain(factors, cycles, unit);
+  }
+  return fractionByUnit(factors, plan, cycles, unit);
+}
 #endif
 
-uint64_t fromCycles(const u32 factors[kFactorCount], const tConversionPlan& plan,
-                    uint64_t cycles, uint32_t unit) {
+namespace {
+
+inline __attribute__((always_inline)) uint64_t dispatchFromCycles(const u32* factors,
+                                                                  const tConversionPlan& plan,
+                                                                  uint64_t cycles,
+                                                                  uint32_t unit) {
   if (unit <= kSecondsUnit) {
     if (plan.kind != tConversionPlan::kChain) return fromCyclesPlain(factors, cycles, unit);
 #if defined(ZORAKU_HAS_FRACTION_CHAIN)
-    return fromCyclesFraction(factors, plan, cycles, unit);
+    return fractionByUnit(factors, plan, cycles, unit);
 #else
-    return fromCyclesReciprocal(factors, plan, cycles, unit);
+    return reciprocalByUnit(factors, plan, cycles, unit);
 #endif
   }
   if (unit == kMinutesUnit || unit == kHoursUnit) {
@@ -303,5 +366,62 @@ uint64_t fromCycles(const u32 factors[kFactorCount], const tConversionPlan& plan
   return cycles != 0 ? 1 : 0;
 }
 
+}  // namespace
+
+uint64_t fromCycles(const u32 factors[kFactorCount], const tConversionPlan& plan,
+                    uint64_t cycles, uint32_t unit) {
+  return dispatchFromCycles(factors, plan, cycles, unit);
+}
+
 }  // namespace nTimingDetail
 }  // namespace nZORAK100
+
+namespace nZORAK100 {
+
+using nTimingDetail::tCycleCounterAccess;
+
+u32 tCPUCycleCounter::convertToCycles(u32 value, tTimerTimeUnit unit) const {
+  if (value == 0) return 0;
+  u32 sum = static_cast<u32>(nTimingDetail::sumCycles(factors_, value, unit));
+  return sum != 0 ? sum : 1;
+}
+
+u64 tCPUCycleCounter::convertToCycles(u64 value, tTimerTimeUnit unit) const {
+  if (value == 0) return 0;
+  uint64_t sum = nTimingDetail::sumCycles(factors_, value, unit);
+  return sum != 0 ? sum : 1;
+}
+
+u32 tCPUCycleCounter::convertFromCycles(u32 cycles, tTimerTimeUnit unit) const {
+  return static_cast<u32>(nTimingDetail::dispatchFromCycles(
+      factors_, tCycleCounterAccess::plan(*this), cycles, unit));
+}
+
+u64 tCPUCycleCounter::convertFromCycles(u64 cycles, tTimerTimeUnit unit) const {
+  return nTimingDetail::dispatchFromCycles(factors_, tCycleCounterAccess::plan(*this), cycles,
+                                           unit);
+}
+
+}  // namespace nZORAK100
+
+namespace {
+
+inline uint64_t readNormalIn(uint32_t unit) {
+  const nZORAK100::tCPUCycleCounter& normal = nZORAK100::tCycleCounterAccess::normal();
+  uint64_t cycles = normal.isPreciseTimebase() != 0
+                        ? static_cast<uint64_t>(
+                              nZORAK100::tCycleCounterAccess::timebase(normal).getCounterValue(
+                                  nullptr))
+                        : nZORAK100::nOs::readTimeStampCounter();
+  return nZORAK100::nTimingDetail::dispatchFromCycles(
+      nZORAK100::tCycleCounterAccess::factors(normal), nZORAK100::tCycleCounterAccess::plan(normal),
+      cycles, unit);
+}
+
+}  // namespace
+
+extern "C" {
+uint64_t readCPUCounterValue_u64_ms() { return readNormalIn(nZORAK100::kTimerTimeUnitMilliseconds); }
+uint64_t readCPUCounterValue_u64_us() { return readNormalIn(nZORAK100::kTimerTimeUnitMicroseconds); }
+uint64_t readCPUCounterValue_u64_ns() { return readNormalIn(nZORAK100::kTimerTimeUnitNanoseconds); }
+}

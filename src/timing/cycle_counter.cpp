@@ -65,14 +65,6 @@ uint64_t tCycleCounterAccess::readCounter(const tCPUCycleCounter& counter) {
   return nOs::readTimeStampCounter();
 }
 
-namespace {
-
-inline uint64_t fromCyclesOf(const tCPUCycleCounter& counter, uint64_t cycles, uint32_t unit) {
-  return fromCycles(tCycleCounterAccess::factors(counter), tCycleCounterAccess::plan(counter),
-                    cycles, unit);
-}
-
-}  // namespace
 }  // namespace nTimingDetail
 
 using nTimingDetail::tCycleCounterAccess;
@@ -88,26 +80,6 @@ tCPUCycleCounter::tCPUCycleCounter(u32 safer) { tCycleCounterAccess::calibrate(*
 
 tCPUCycleCounter::~tCPUCycleCounter() {}
 
-u32 tCPUCycleCounter::convertToCycles(u32 value, tTimerTimeUnit unit) const {
-  if (value == 0) return 0;
-  u32 sum = static_cast<u32>(nTimingDetail::sumCycles(factors_, value, unit));
-  return sum != 0 ? sum : 1;
-}
-
-u64 tCPUCycleCounter::convertToCycles(u64 value, tTimerTimeUnit unit) const {
-  if (value == 0) return 0;
-  uint64_t sum = nTimingDetail::sumCycles(factors_, value, unit);
-  return sum != 0 ? sum : 1;
-}
-
-u32 tCPUCycleCounter::convertFromCycles(u32 cycles, tTimerTimeUnit unit) const {
-  return static_cast<u32>(nTimingDetail::fromCyclesOf(*this, cycles, unit));
-}
-
-u64 tCPUCycleCounter::convertFromCycles(u64 cycles, tTimerTimeUnit unit) const {
-  return nTimingDetail::fromCyclesOf(*this, cycles, unit);
-}
-
 const tCPUCycleCounter* getCPUCycleCounter() { return &tCycleCounterAccess::normal(); }
 
 const tCPUCycleCounter* getSaferCPUCycleCounter() { return &tCycleCounterAccess::safer(); }
@@ -116,18 +88,3 @@ const tCPUCycleCounter* const gCPUCycleCounter = &tCycleCounterAccess::normal();
 
 }  // namespace nZORAK100
 
-namespace {
-
-inline uint64_t readNormalIn(uint32_t unit) {
-  const nZORAK100::tCPUCycleCounter& normal = nZORAK100::tCycleCounterAccess::normal();
-  return nZORAK100::nTimingDetail::fromCyclesOf(
-      normal, nZORAK100::tCycleCounterAccess::readCounter(normal), unit);
-}
-
-}  // namespace
-
-extern "C" {
-uint64_t readCPUCounterValue_u64_ms() { return readNormalIn(nZORAK100::kTimerTimeUnitMilliseconds); }
-uint64_t readCPUCounterValue_u64_us() { return readNormalIn(nZORAK100::kTimerTimeUnitMicroseconds); }
-uint64_t readCPUCounterValue_u64_ns() { return readNormalIn(nZORAK100::kTimerTimeUnitNanoseconds); }
-}

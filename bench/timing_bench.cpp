@@ -1,0 +1,219 @@
+// Timing: reading the normal counter in nanoseconds against the system clock, the 64-bit
+// conversion against the plain digit loop on the same factor table, the timer's operations
+// against a bare timebase read, and the calibration of both counters against the component
+// round trip it cannot avoid (with its accuracy against a 2-second comparison).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <taviru/loader.h>
+#include <taviru/timebase.h>
+#include <zorakk/socket.h>
+#include <zoraku/timing.h>
+
+#include "os/clock.h"
+#include "timing/cycle_counter_access.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
+namespace {
+
+using nZORAK100::tCPUCycleCounter;
+using nZORAK100::tTimerTimeUnit;
+using nZORAK100::nTimingDetail::tCycleCounterAccess;
+
+// ---- Reading the counter ---------------------------------------------------------------
+
+void BM_readCPUCounterValue_u64_ns(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_ns());
+}
+BENCHMARK(BM_readCPUCounterValue_u64_ns);
+
+#if defined(_WIN32)
+void BM_QueryPerformanceCounter(benchmark::State& state) {
+  for (auto _ : state) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    benchmark::DoNotOptimize(now.QuadPart);
+  }
+}
+BENCHMARK(BM_QueryPerformanceCounter);
+#else
+void BM_clock_gettime_monotonic(benchmark::State& state) {
+  for (auto _ : state) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    benchmark::DoNotOptimize(static_cast<uint64_t>(now.tv_sec) * 1000000000u +
+                             static_cast<uint64_t>(now.tv_nsec));
+  }
+}
+BENCHMARK(BM_clock_gettime_monotonic);
+#endif
+
+void BM_rdtsc_alone(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(nZORAK100::nOs::readTimeStampCounter());
+}
+BENCHMARK(BM_rdtsc_alone);
+
+// ---- Converting counts -----------------------------------------------------------------
+
+// The documented digit loop as it reads: one division per decade.
+uint64_t plainDigitLoop(const nZORAK100::u32* factors, uint64_t cycles, unsigned unit) {
+  int lowest = 3 * static_cast<int>(unit);
+  int top = -1;
+  for (int i = lowest; i <= 12 && factors[i] <= cycles; ++i) top = i;
+  if (top < 0) return cycles != 0;
+  uint64_t result = 0, remainder = cycles;
+  for (int i = top; i >= lowest; --i) {
+    result *= 10;
+    if (remainder == 0) continue;
+    if (factors[i] != 0) {
+      result += remainder / factors[i];
+      remainder %= factors[i];
+    } else {
+      result += 10;
+      remainder = 0;
+    }
+  }
+  return remainder != 0 ? result + 1 : result;
+}
+
+// Counts as the normal counter gives them: its reading now plus up to an hour.
+const std::vector<uint64_t>& sampleCounts() {
+  static const std::vector<uint64_t> counts = [] {
+    std::vector<uint64_t> list;
+    uint64_t now = nZORAK100::nOs::readTimeStampCounter();
+    uint64_t spread = nZORAK100::gCPUCycleCounter->getFrequency() * 3600 + 1;
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 1024; ++i) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      list.push_back(now + x % spread);
+    }
+    return list;
+  }();
+  return counts;
+}
+
+void BM_convertFromCycles_u64(benchmark::State& state) {
+  const tCPUCycleCounter& counter = *nZORAK100::gCPUCycleCounter;
+  tTimerTimeUnit unit = static_cast<tTimerTimeUnit>(state.range(0));
+  const std::vector<uint64_t>& counts = sampleCounts();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(counter.convertFromCycles(nZORAK100::u64(counts[i++ & 1023]), unit));
+  }
+}
+BENCHMARK(BM_convertFromCycles_u64)->Arg(1)->Arg(2)->Arg(3);
+
+void BM_plain_digit_loop(benchmark::State& state) {
+  const nZORAK100::u32* factors = tCycleCounterAccess::factors(*nZORAK100::gCPUCycleCounter);
+  unsigned unit = static_cast<unsigned>(state.range(0));
+  const std::vector<uint64_t>& counts = sampleCounts();
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(plainDigitLoop(factors, counts[i++ & 1023], unit));
+}
+BENCHMARK(BM_plain_digit_loop)->Arg(1)->Arg(2)->Arg(3);
+
+// ---- The timer -------------------------------------------------------------------------
+
+void BM_timer_start_elapsed_stop(benchmark::State& state) {
+  nZORAK100::tTimerTimeoutSpinPrecise timer;
+  for (auto _ : state) {
+    timer.start(nullptr);
+    benchmark::DoNotOptimize(timer.getElapsedTime(nullptr));
+    timer.stop(nullptr);
+  }
+}
+BENCHMARK(BM_timer_start_elapsed_stop);
+
+// The same three readings of the timebase, bare.
+void BM_timebase_read_three_times(benchmark::State& state) {
+  const nTAVIRU100::tTimerTimebasePrecise timebase;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(timebase.getCounterValue(nullptr));
+    benchmark::DoNotOptimize(timebase.getCounterValue(nullptr));
+    benchmark::DoNotOptimize(timebase.getCounterValue(nullptr));
+  }
+}
+BENCHMARK(BM_timebase_read_three_times);
+
+// ---- Calibration -----------------------------------------------------------------------
+
+// The time-stamp counter against the timebase over 2 seconds, from the narrowest brackets at
+// both ends: the reference for the calibration's accuracy.
+double referenceFrequency() {
+  static const double reference = [] {
+    const nTAVIRU100::tTimerTimebasePrecise timebase;
+    auto bracket = [&](uint64_t& middle, uint64_t& time) {
+      uint64_t narrowest = ~0ull;
+      for (int i = 0; i < 5000; ++i) {
+        uint64_t a = nZORAK100::nOs::readTimeStampCounter();
+        uint64_t t = timebase.getCounterValue(nullptr);
+        uint64_t b = nZORAK100::nOs::readTimeStampCounter();
+        if (b - a < narrowest) {
+          narrowest = b - a;
+          middle = a + (b - a) / 2;
+          time = t;
+        }
+      }
+    };
+    uint64_t c0, t0, c1, t1;
+    bracket(c0, t0);
+    uint64_t rate = nTAVIRU100::tTimerTimebasePrecise::getFrequency();
+    while (timebase.getCounterValue(nullptr) - t0 < 2 * rate) {
+    }
+    bracket(c1, t1);
+    return static_cast<double>(c1 - c0) * static_cast<double>(rate) / static_cast<double>(t1 - t0);
+  }();
+  return reference;
+}
+
+// Both counters as the module's start-up calibrates them: two loads of the component, the
+// normal one measuring. Counters: the worst error of the normal counter's frequency over the
+// run's iterations, in parts per million of the 2-second reference.
+void BM_calibrate_both_counters(benchmark::State& state) {
+  double reference = referenceFrequency();
+  double worst = 0;
+  for (auto _ : state) {
+    tCycleCounterAccess::tTestCounter normal(0);
+    tCycleCounterAccess::tTestCounter safer(1);
+    double error = (static_cast<double>(normal->getFrequency()) - reference) / reference * 1e6;
+    if (std::fabs(error) > std::fabs(worst)) worst = error;
+    benchmark::DoNotOptimize(safer->getFrequency());
+  }
+  state.counters["worst_ppm"] = worst;
+  state.counters["reference_hz"] = reference;
+}
+BENCHMARK(BM_calibrate_both_counters)->Unit(benchmark::kMicrosecond);
+
+// What every calibration pays regardless of how it measures: two loads and unloads of the
+// component with a socket made and given back.
+void BM_component_round_trip_twice(benchmark::State& state) {
+  for (auto _ : state) {
+    for (int i = 0; i < 2; ++i) {
+      nTAVIRU100::iLib::tParamLoad record = {1, ZORAKK_COMPONENT_URL, 0};
+      nTAVIRU100::tStatus status = 0;
+      nTAVIRU100::iLib* lib = nTAVIRU100::libLoad(record, &status);
+      if (lib == nullptr) {
+        state.SkipWithError("the component cannot be loaded");
+        break;
+      }
+      void* object = lib->createObject(ZORAKK_SOCKET_CLASS_NAME, 0, 0, &status);
+      lib->destroyObject(&object, nullptr);
+      nTAVIRU100::libUnload(lib, nullptr);
+    }
+  }
+}
+BENCHMARK(BM_component_round_trip_twice)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
