@@ -36,7 +36,10 @@
 namespace nZORAK100 {
 
 // Time units; the start index of unit u in the factor table is 3u (seconds: 12).
-enum tTimerTimeUnit {
+// The underlying type is fixed (the one a plain enumeration of these values gets), so that a
+// unit value above kTimerTimeUnitHours, which the conversions and the timer answer, is a value
+// of the type rather than undefined behaviour.
+enum tTimerTimeUnit : unsigned int {
   kTimerTimeUnitPicoseconds = 0,
   kTimerTimeUnitNanoseconds = 1,
   kTimerTimeUnitMicroseconds = 2,
