@@ -165,7 +165,7 @@ double referenceFrequency() {
         }
       }
     };
-    uint64_t c0, t0, c1, t1;
+    uint64_t c0 = 0, t0 = 0, c1 = 0, t1 = 0;
     bracket(c0, t0);
     uint64_t rate = nTAVIRU100::tTimerTimebasePrecise::getFrequency();
     while (timebase.getCounterValue(nullptr) - t0 < 2 * rate) {

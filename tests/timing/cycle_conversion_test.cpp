@@ -37,6 +37,10 @@ uint64_t power10(int k) {
 struct tReference {
   uint32_t f[13];
 
+  explicit tReference(const nZORAK100::u32 (&table)[13]) {
+    for (int i = 0; i < 13; ++i) f[i] = table[i];
+  }
+
   explicit tReference(uint64_t frequency) {
     for (int i = 0; i < 13; ++i) {
       uint64_t p = power10(12 - i);
@@ -184,18 +188,18 @@ TEST(FactorFill, RoundsHalfUpPerDecade) {
       {~0ull, 12, 0xFFFFFFFFu},
   };
   for (const auto& c : cases) {
-    uint32_t factors[13];
+    nZORAK100::u32 factors[13];
     nZORAK100::nTimingDetail::fillFactors(c.frequency, factors);
     EXPECT_EQ(c.factor, factors[c.index]) << "frequency " << c.frequency << " index " << c.index;
   }
-  uint32_t zero[13];
+  nZORAK100::u32 zero[13];
   nZORAK100::nTimingDetail::fillFactors(0, zero);
-  for (uint32_t f : zero) EXPECT_EQ(0u, f);
+  for (nZORAK100::u32 f : zero) EXPECT_EQ(0u, f);
 }
 
 TEST(FactorFill, MatchesTheReferenceEverywhere) {
   for (uint64_t frequency : frequencies()) {
-    uint32_t factors[13];
+    nZORAK100::u32 factors[13];
     nZORAK100::nTimingDetail::fillFactors(frequency, factors);
     tReference reference(frequency);
     for (int i = 0; i < 13; ++i) ASSERT_EQ(reference.f[i], factors[i]) << frequency << " " << i;
@@ -206,7 +210,7 @@ TEST(FactorFill, MatchesTheReferenceEverywhere) {
 // wrap takes the plain loop. Without this, the differential test could pass on plain == plain.
 TEST(ConversionPlan, FastPathsCoverEveryFrequencyBelow2To32) {
   std::mt19937_64 random(7);
-  uint32_t factors[13];
+  nZORAK100::u32 factors[13];
   tConversionPlan plan;
   for (int i = 0; i < 200000; ++i) {
     uint64_t frequency = 1 + random() % 4294967295ull;
@@ -236,7 +240,7 @@ TEST(Conversions, EveryPathMatchesThePlainAlgorithm) {
   for (uint64_t frequency : frequencies()) {
     tCycleCounterAccess::retune(counter.get(), frequency);
     const tCPUCycleCounter& c = *counter;
-    const uint32_t* factors = tCycleCounterAccess::factors(c);
+    const nZORAK100::u32* factors = tCycleCounterAccess::factors(c);
     const tConversionPlan& plan = tCycleCounterAccess::plan(c);
     tReference reference(frequency);
     for (uint64_t count : countsFor(reference, random)) {
@@ -269,6 +273,36 @@ TEST(Conversions, EveryPathMatchesThePlainAlgorithm) {
     }
   }
   EXPECT_GT(compared, 1000000);
+}
+
+// Tables that no frequency below 2^32 makes (a neighbour ratio of 16 or below 5, a zero
+// between nonzero factors, a decrease) must take the plain loop, and every path still agrees.
+TEST(Conversions, UnshapedTablesTakeThePlainLoop) {
+  const nZORAK100::u32 tables[][13] = {
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 16, 256},
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 15, 225, 3375},  // 15: still shaped
+      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 12, 48},
+      {0, 0, 0, 0, 0, 0, 7, 0, 700, 7000, 70000, 700000, 7000000},
+      {0, 0, 0, 3, 30, 300, 3000, 30000, 300000, 3000000, 30000000, 300000000, 2},
+  };
+  const bool shaped[] = {false, true, false, false, false};
+  std::mt19937_64 random(99);
+  for (size_t t = 0; t < sizeof tables / sizeof tables[0]; ++t) {
+    tConversionPlan plan;
+    nZORAK100::nTimingDetail::preparePlan(tables[t], plan);
+    EXPECT_EQ(shaped[t] ? tConversionPlan::kChain : tConversionPlan::kPlain, plan.kind) << t;
+    tReference reference(tables[t]);
+    for (uint64_t count : countsFor(reference, random)) {
+      for (uint32_t u = 0; u <= 4; ++u) {
+        uint64_t expected = reference.fromCycles(count, u, kMask64);
+        ASSERT_EQ(expected, fromCycles(tables[t], plan, count, u)) << t << " " << count;
+        ASSERT_EQ(expected, fromCyclesReciprocal(tables[t], plan, count, u)) << t << " " << count;
+#if defined(ZORAKU_HAS_FRACTION_CHAIN)
+        ASSERT_EQ(expected, fromCyclesFraction(tables[t], plan, count, u)) << t << " " << count;
+#endif
+      }
+    }
+  }
 }
 
 // A uint64_t argument selects the 64-bit forms (a plain conversion would pick the 32-bit one).
