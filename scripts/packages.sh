@@ -37,13 +37,17 @@ zoraku_require_packages() {
   [ ${#missing[@]} -eq 0 ] && return 0
 
   echo "Packages to install: ${missing[*]}"
+  local add_i386=0
+  if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    add_i386=1
+  fi
   if [ "$(id -u)" -ne 0 ]; then
     echo "error: not root, so these cannot be installed here. As root, run:" >&2
-    echo "  dpkg --add-architecture i386 && apt-get update &&" \
+    echo "  $([ $add_i386 -eq 1 ] && echo 'dpkg --add-architecture i386 && ')apt-get update &&" \
          "apt-get install --no-install-recommends ${missing[*]}" >&2
     return 1
   fi
-  if [[ " ${missing[*]}" == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ $add_i386 -eq 1 ]; then
     dpkg --add-architecture i386 || return 1
   fi
   export DEBIAN_FRONTEND=noninteractive
