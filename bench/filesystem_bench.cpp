@@ -79,11 +79,51 @@ void makeDirectory(const std::string& path) {
 #endif
 }
 
+#if defined(_WIN32)
+// Under Wine each new name in a directory costs a scan of it (names are matched without case),
+// so 100,000 files made from Windows take quadratic time; the host makes them in a moment.
+bool makeFilesThroughHost(const std::string& dir, int count) {
+  typedef char*(CDECL * tUnixName)(const WCHAR*);
+  tUnixName unixName = reinterpret_cast<tUnixName>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (unixName == nullptr) return false;
+  std::wstring wide(dir.begin(), dir.end());
+  char* unix = unixName(wide.c_str());
+  if (unix == nullptr) return false;
+  std::string command = "/bin/sh -c \"cd '" + std::string(unix) +
+                        "' && seq -f entry-%06g.dat 0 " + std::to_string(count - 1) +
+                        " | xargs touch\"";
+  HeapFree(GetProcessHeap(), 0, unix);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessA("Z:\\bin\\sh", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  // A host program cannot be waited for under Wine: wait for its last file.
+  char last[32];
+  std::snprintf(last, sizeof last, "/entry-%06d.dat", count - 1);
+  for (int i = 0; i < 6000; ++i) {
+    if (GetFileAttributesA((dir + last).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(10);
+  }
+  return false;
+}
+#endif
+
 // The directory of kListingEntries files, made once.
 const std::string& listingDirectory() {
   static std::string dir = [] {
     std::string d = benchRoot() + "/listing";
     makeDirectory(d);
+#if defined(_WIN32)
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr &&
+        makeFilesThroughHost(d, kListingEntries))
+      return d;
+#endif
     char name[32];
     for (int i = 0; i < kListingEntries; ++i) {
       std::snprintf(name, sizeof name, "/entry-%06d.dat", i);

@@ -163,23 +163,46 @@ bool handleShowsLink(HANDLE handle, bool* followed) {
   return isLinkTag(tag.ReparseTag);
 }
 
-bool factsOf(HANDLE handle, tHandleFacts& facts) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) return false;
-  facts.attributes = info.dwFileAttributes;
-  facts.id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  facts.link = false;
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    bool followed = false;
-    facts.link = handleShowsLink(handle, &followed);
+// The file index of a handle (the id the directory listing reports), 0 when unknown. Through
+// NtQueryInformationFile's FileInternalInformation: GetFileInformationByHandle gives the same
+// number but gathers volume data too, which costs Wine hundreds of microseconds a call.
+u64 fileIndexOf(HANDLE handle) {
+  struct tStatusBlock {
+    union {
+      LONG status;
+      void* pointer;
+    };
+    ULONG_PTR information;
+  };
+  typedef LONG(NTAPI * tQueryInformationFile)(HANDLE, tStatusBlock*, void*, ULONG, ULONG);
+  static tQueryInformationFile query = reinterpret_cast<tQueryInformationFile>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+  const ULONG kFileInternalInformation = 6;
+  if (query != nullptr) {
+    tStatusBlock io;
+    LARGE_INTEGER index;
+    if (query(handle, &io, &index, sizeof index, kFileInternalInformation) >= 0)
+      return static_cast<uint64_t>(index.QuadPart);
+    return 0;
   }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return 0;
+  return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+bool factsOf(HANDLE handle, tHandleFacts& facts) {
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return false;
+  facts.attributes = tag.FileAttributes;
+  facts.link = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tag.ReparseTag);
+  facts.id = fileIndexOf(handle);
   return true;
 }
 
 // Whether a handle is still the object the listing saw (ids the volume does not give, 0 or
 // all bits set, are not compared).
 bool sameObject(u64 listed, u64 opened) {
-  return listed == 0 || listed == ~uint64_t(0) || listed == opened;
+  return listed == 0 || listed == ~uint64_t(0) || opened == 0 || listed == opened;
 }
 
 // Deletes what handle refers to once it is closed; the handle is closed either way.
@@ -203,9 +226,12 @@ u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
     CloseHandle(handle);
     return error;
   }
-  DWORD shown = GetFileAttributesW(path);
-  bool followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                  !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  // Whether the open followed a link; for other entries the id check answers that.
+  bool followed = false;
+  if (expectLink && !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    DWORD shown = GetFileAttributesW(path);
+    followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT);
+  }
   u32 refusal = kFsErrorNone;
   if (followed) {
     refusal = kFsErrorStoppedOnLink;  // the OS followed the link: it cannot remove it itself
