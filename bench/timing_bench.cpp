@@ -14,6 +14,7 @@
 #include <zoraku/timing.h>
 
 #include "os/clock.h"
+#include "timing/cycle_conversion.h"
 #include "timing/cycle_counter_access.h"
 
 #if defined(_WIN32)
@@ -63,27 +64,6 @@ BENCHMARK(BM_rdtsc_alone);
 
 // ---- Converting counts -----------------------------------------------------------------
 
-// The documented digit loop as it reads: one division per decade.
-uint64_t plainDigitLoop(const nZORAK100::u32* factors, uint64_t cycles, unsigned unit) {
-  int lowest = 3 * static_cast<int>(unit);
-  int top = -1;
-  for (int i = lowest; i <= 12 && factors[i] <= cycles; ++i) top = i;
-  if (top < 0) return cycles != 0;
-  uint64_t result = 0, remainder = cycles;
-  for (int i = top; i >= lowest; --i) {
-    result *= 10;
-    if (remainder == 0) continue;
-    if (factors[i] != 0) {
-      result += remainder / factors[i];
-      remainder %= factors[i];
-    } else {
-      result += 10;
-      remainder = 0;
-    }
-  }
-  return remainder != 0 ? result + 1 : result;
-}
-
 // Counts as the normal counter gives them: its reading now plus up to an hour.
 const std::vector<uint64_t>& sampleCounts() {
   static const std::vector<uint64_t> counts = [] {
@@ -113,12 +93,14 @@ void BM_convertFromCycles_u64(benchmark::State& state) {
 }
 BENCHMARK(BM_convertFromCycles_u64)->Arg(1)->Arg(2)->Arg(3);
 
+// The digit walk as it reads, one division per decade: the library's own fallback.
 void BM_plain_digit_loop(benchmark::State& state) {
   const nZORAK100::u32* factors = tCycleCounterAccess::factors(*nZORAK100::gCPUCycleCounter);
   unsigned unit = static_cast<unsigned>(state.range(0));
   const std::vector<uint64_t>& counts = sampleCounts();
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(plainDigitLoop(factors, counts[i++ & 1023], unit));
+  for (auto _ : state) benchmark::DoNotOptimize(
+        nZORAK100::nTimingDetail::fromCyclesPlain(factors, counts[i++ & 1023], unit));
 }
 BENCHMARK(BM_plain_digit_loop)->Arg(1)->Arg(2)->Arg(3);
 

@@ -49,16 +49,16 @@ enum tSocketControlCode {
 };
 
 // The component's own statuses; the range sits apart from the library's and the platform's.
-const tStatus kZorakkStatusUnknownControl = -52001;    // a control code the socket does not know
-const tStatus kZorakkStatusOutputTooSmall = -52002;    // no room for the 8-byte answer
-const tStatus kZorakkStatusInvalidOverride = -52003;   // an environment override that cannot be read
-const tStatus kZorakkStatusSourceUnavailable = -52004; // the forced frequency source is absent
+const tStatus kZorakkStatusUnknownControl = -52001;   // a control code the socket does not know
+const tStatus kZorakkStatusOutputTooSmall = -52002;   // no room for the 8-byte answer
+const tStatus kZorakkStatusInvalidOverride = -52003;  // an environment override that cannot be read
+const tStatus kZorakkStatusSourceUnavailable = -52004;  // the forced frequency source is absent
 
 class iSocket {
  public:
   // Answers the request code into output (see above). reserved is 0.
-  virtual void control(const void* input, u32 inputSize, void* output, u32 outputSize,
-                       u32* count, u32 code, u32 reserved, tStatus* status) = 0;
+  virtual void control(const void* input, u32 inputSize, void* output, u32 outputSize, u32* count,
+                       u32 code, u32 reserved, tStatus* status) = 0;
 
  protected:
   ~iSocket() {}

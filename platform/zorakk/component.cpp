@@ -132,8 +132,8 @@ class tSocket final : public iSocket {
     }
 
     uint64_t frequency = 0;
-    const char* overrideName = code == kSocketControlTscFrequency ? "ZORAKK_TSC_FREQUENCY"
-                                                                  : "ZORAKK_TIMEBASE_FREQUENCY";
+    const char* overrideName =
+        code == kSocketControlTscFrequency ? "ZORAKK_TSC_FREQUENCY" : "ZORAKK_TIMEBASE_FREQUENCY";
     tReadResult given = readUnsigned(overrideName, frequency);
     if (given == kUnreadable) {
       storeError(status, kZorakkStatusInvalidOverride);

@@ -104,8 +104,8 @@ u32 threadAttach(tModuleEntryState& state, const tModuleDescriptor& descriptor, 
   tStatus status = descriptor.main(kPackageEventThreadAttach);
   if (status >= 0) return 1;
   fillModuleName(state, module);
-  nTAVIRU100::tavLogEvent(kLogComponent, kThreadAttachLocation, kLogLevel, "",
-                          kThreadAttachFormat, state.moduleName, static_cast<int>(status));
+  nTAVIRU100::tavLogEvent(kLogComponent, kThreadAttachLocation, kLogLevel, "", kThreadAttachFormat,
+                          state.moduleName, static_cast<int>(status));
   return 0;
 }
 
@@ -157,18 +157,11 @@ const tModuleDescriptor& moduleDescriptor() {
 u32 runModuleEntry(tModuleEntryState& state, const tModuleDescriptor& descriptor, void* module,
                    u32 reason) {
   switch (reason) {
-    case kReasonProcessAttach:
-      return processAttach(state, descriptor, module);
-    case kReasonThreadAttach:
-      return threadAttach(state, descriptor, module);
-    case kReasonThreadDetach:
-      descriptor.main(kPackageEventThreadDetach);
-      return 1;
-    case kReasonProcessDetach:
-      processDetach(state, descriptor);
-      return 1;
-    default:
-      return 1;
+    case kReasonProcessAttach: return processAttach(state, descriptor, module);
+    case kReasonThreadAttach: return threadAttach(state, descriptor, module);
+    case kReasonThreadDetach: descriptor.main(kPackageEventThreadDetach); return 1;
+    case kReasonProcessDetach: processDetach(state, descriptor); return 1;
+    default: return 1;
   }
 }
 

@@ -41,8 +41,8 @@ const u32 kModuleNameSize = 260;
 
 // The entry's module-wide state. The module's own lives in static storage (zero at load).
 struct tModuleEntryState {
-  u32 initialised;  // event 0 succeeded
-  u32 attached;     // event 2 succeeded
+  u32 initialised;                   // event 0 succeeded
+  u32 attached;                      // event 2 succeeded
   char moduleName[kModuleNameSize];  // filled when a failure is logged
   // The outcome of the last process attach: event 0's result when the load went on, the
   // refusing status otherwise.

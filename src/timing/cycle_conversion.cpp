@@ -2,6 +2,8 @@
 // and the counter's conversion operations and reading functions, which inline the fast path.
 #include "timing/cycle_conversion.h"
 
+#include <type_traits>
+
 #include <zoraku/timing.h>
 
 #include "os/clock.h"
@@ -18,22 +20,10 @@ const uint64_t kFactorDivisor[kFactorCount] = {
     100ull,           10ull,           1ull};
 
 // kDecimal[k] = 10^k.
-const uint64_t kDecimal[14] = {1ull,
-                               10ull,
-                               100ull,
-                               1000ull,
-                               10000ull,
-                               100000ull,
-                               1000000ull,
-                               10000000ull,
-                               100000000ull,
-                               1000000000ull,
-                               10000000000ull,
-                               100000000000ull,
-                               1000000000000ull,
-                               10000000000000ull};
-const uint32_t kDecimal32[10] = {1u,      10u,      100u,      1000u,      10000u,
-                                 100000u, 1000000u, 10000000u, 100000000u, 1000000000u};
+const uint64_t kDecimal[14] = {
+    1ull,           10ull,           100ull,           1000ull,          10000ull,
+    100000ull,      1000000ull,      10000000ull,      100000000ull,     1000000000ull,
+    10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull};
 
 const uint32_t kSecondsUnit = 4;
 const uint32_t kMinutesUnit = 5;
@@ -48,11 +38,17 @@ inline int topIndexOfOrderedTable(const u32* factors, uint64_t cycles, int lowes
   return top;
 }
 
+// The lowest index a walk reaches: the unit's, or the lowest nonzero factor above it (below
+// that, a zero factor only clears the remainder).
+inline int bottomIndex(int lowest, const tConversionPlan& plan) {
+  int nonzero = static_cast<int>(plan.lowestFactor);
+  return lowest > nonzero ? lowest : nonzero;
+}
+
 // r / f and r % f for 32-bit r: the reciprocal's estimate is at most one short.
 inline uint32_t divideStep(uint32_t dividend, uint32_t divisor, uint32_t reciprocal,
                            uint32_t& quotient) {
-  uint32_t estimate =
-      static_cast<uint32_t>((static_cast<uint64_t>(dividend) * reciprocal) >> 32);
+  uint32_t estimate = static_cast<uint32_t>((static_cast<uint64_t>(dividend) * reciprocal) >> 32);
   uint32_t rest = dividend - estimate * divisor;
   if (rest >= divisor) {
     ++estimate;
@@ -192,63 +188,64 @@ uint64_t fromCyclesPlain(const u32 factors[kFactorCount], uint64_t cycles, uint3
 
 namespace {
 
-// The chains take the unit as a constant: each unit gets its own straight code.
-template <uint32_t kUnit>
-inline __attribute__((always_inline)) uint64_t reciprocalChain(const u32* factors,
-                                                               const tConversionPlan& plan,
-                                                               uint64_t cycles) {
-  const int lowest = static_cast<int>(3 * kUnit);
-  int top = topIndexOfOrderedTable(factors, cycles, lowest);
-  if (top < lowest) return cycles != 0 ? 1 : 0;
-  if (factors[top] == 0) return cycles != 0 ? kDecimal[top - lowest + 1] : 0;
+// A chain takes the unit as a constant, so that each unit gets its own straight code, and
+// answers for a shaped table only.
+template <class tChain>
+inline __attribute__((always_inline)) uint64_t chainByUnit(const u32* factors,
+                                                           const tConversionPlan& plan,
+                                                           uint64_t cycles, uint32_t unit) {
+  switch (unit) {
+    case 0: return tChain::template run<0>(factors, plan, cycles);
+    case 1: return tChain::template run<1>(factors, plan, cycles);
+    case 2: return tChain::template run<2>(factors, plan, cycles);
+    case 3: return tChain::template run<3>(factors, plan, cycles);
+    default: return tChain::template run<4>(factors, plan, cycles);
+  }
+}
 
-  uint32_t remainder;
-  uint64_t head = divideWide(cycles, factors[top], plan.reciprocal[top], remainder) *
-                  kDecimal[top - lowest];
-  int bottom = lowest > static_cast<int>(plan.lowestFactor) ? lowest
-                                                            : static_cast<int>(plan.lowestFactor);
-  // Below the top every digit is at most 15, so up to nine of them fit 32 bits.
-  if (kUnit > 0) {
-    uint32_t digits = 0;
+// A chain on any table and unit: the plain walk where the chain does not apply.
+template <class tChain>
+uint64_t chainOrPlain(const u32* factors, const tConversionPlan& plan, uint64_t cycles,
+                      uint32_t unit) {
+  if (plan.kind != tConversionPlan::kChain || unit > kSecondsUnit) {
+    return fromCyclesPlain(factors, cycles, unit);
+  }
+  return chainByUnit<tChain>(factors, plan, cycles, unit);
+}
+
+struct tReciprocalChain {
+  template <uint32_t kUnit>
+  static inline __attribute__((always_inline)) uint64_t run(const u32* factors,
+                                                            const tConversionPlan& plan,
+                                                            uint64_t cycles) {
+    const int lowest = static_cast<int>(3 * kUnit);
+    int top = topIndexOfOrderedTable(factors, cycles, lowest);
+    if (top < lowest) return cycles != 0 ? 1 : 0;
+    if (factors[top] == 0) return cycles != 0 ? kDecimal[top - lowest + 1] : 0;
+
+    uint32_t remainder;
+    uint64_t head =
+        divideWide(cycles, factors[top], plan.reciprocal[top], remainder) * kDecimal[top - lowest];
+    int bottom = bottomIndex(lowest, plan);
+    // Below the top every digit is at most 15, so the up to nine digits of units from
+    // nanoseconds up fit 32 bits.
+    typedef typename std::conditional<(kUnit > 0), uint32_t, uint64_t>::type tDigits;
+    tDigits digits = 0;
     for (int i = top - 1; i >= bottom; --i) {
       uint32_t digit;
       remainder = divideStep(remainder, factors[i], plan.reciprocal[i], digit);
       digits = digits * 10 + digit;
     }
     digits += remainder != 0 ? 1 : 0;
-    return head + digits * kDecimal32[bottom - lowest];
+    return head + digits * static_cast<tDigits>(kDecimal[bottom - lowest]);
   }
-  uint64_t digits = 0;
-  for (int i = top - 1; i >= bottom; --i) {
-    uint32_t digit;
-    remainder = divideStep(remainder, factors[i], plan.reciprocal[i], digit);
-    digits = digits * 10 + digit;
-  }
-  digits += remainder != 0 ? 1 : 0;
-  return head + digits * kDecimal[bottom - lowest];
-}
-
-inline __attribute__((always_inline)) uint64_t reciprocalByUnit(const u32* factors,
-                                                                const tConversionPlan& plan,
-                                                                uint64_t cycles,
-                                                                uint32_t unit) {
-  switch (unit) {
-    case 0: return reciprocalChain<0>(factors, plan, cycles);
-    case 1: return reciprocalChain<1>(factors, plan, cycles);
-    case 2: return reciprocalChain<2>(factors, plan, cycles);
-    case 3: return reciprocalChain<3>(factors, plan, cycles);
-    default: return reciprocalChain<4>(factors, plan, cycles);
-  }
-}
+};
 
 }  // namespace
 
 uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], const tConversionPlan& plan,
                               uint64_t cycles, uint32_t unit) {
-  if (plan.kind != tConversionPlan::kChain || unit > kSecondsUnit) {
-    return fromCyclesPlain(factors, cycles, unit);
-  }
-  return reciprocalByUnit(factors, plan, cycles, unit);
+  return chainOrPlain<tReciprocalChain>(factors, plan, cycles, unit);
 }
 
 #if defined(ZORAKU_HAS_FRACTION_CHAIN)
@@ -265,81 +262,66 @@ uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], const tConversion
 // exactly when frac(Phi) >= 1/f there.
 namespace {
 
-// For a shaped table.
-template <uint32_t kUnit>
-inline __attribute__((always_inline)) uint64_t fractionChain(const u32* factors,
-                                                             const tConversionPlan& plan,
-                                                             uint64_t cycles) {
-  const int lowest = static_cast<int>(3 * kUnit);
-  int top = topIndexOfOrderedTable(factors, cycles, lowest);
-  if (top < lowest) return cycles != 0 ? 1 : 0;
-  if (factors[top] == 0) return cycles != 0 ? kDecimal[top - lowest + 1] : 0;
+struct tFractionChain {
+  template <uint32_t kUnit>
+  static inline __attribute__((always_inline)) uint64_t run(const u32* factors,
+                                                            const tConversionPlan& plan,
+                                                            uint64_t cycles) {
+    const int lowest = static_cast<int>(3 * kUnit);
+    int top = topIndexOfOrderedTable(factors, cycles, lowest);
+    if (top < lowest) return cycles != 0 ? 1 : 0;
+    if (factors[top] == 0) return cycles != 0 ? kDecimal[top - lowest + 1] : 0;
 
-  const tConversionPlan::tFractionStep* steps = plan.fraction;
-  uint64_t quotient;
-  uint64_t fraction;  // frac(cycles / f_top) * 2^64, from above
-  if (factors[top] == 1) {
-    quotient = cycles;
-    fraction = 8;
-  } else {
-    tWide a = static_cast<tWide>(cycles) * steps[top].inverseHigh;
-    tWide b = static_cast<tWide>(cycles) * steps[top].inverseLow;
-    tWide middle = static_cast<tWide>(static_cast<uint64_t>(a)) + static_cast<uint64_t>(b >> 64);
-    quotient = static_cast<uint64_t>(a >> 64) + static_cast<uint64_t>(middle >> 64);
-    fraction = static_cast<uint64_t>(middle) + 8;
-  }
-  uint64_t head = quotient * kDecimal[top - lowest];
-  int bottom = lowest > static_cast<int>(plan.lowestFactor) ? lowest
-                                                            : static_cast<int>(plan.lowestFactor);
-  if (top == bottom) {
-    uint64_t left = fraction >= steps[top].threshold64 ? 1 : 0;
-    return head + left * kDecimal[top - lowest];
-  }
+    const tConversionPlan::tFractionStep* steps = plan.fraction;
+    uint64_t quotient;
+    uint64_t fraction;  // frac(cycles / f_top) * 2^64, from above
+    if (factors[top] == 1) {
+      quotient = cycles;
+      fraction = 8;
+    } else {
+      tWide a = static_cast<tWide>(cycles) * steps[top].inverseHigh;
+      tWide b = static_cast<tWide>(cycles) * steps[top].inverseLow;
+      tWide middle = static_cast<tWide>(static_cast<uint64_t>(a)) + static_cast<uint64_t>(b >> 64);
+      quotient = static_cast<uint64_t>(a >> 64) + static_cast<uint64_t>(middle >> 64);
+      fraction = static_cast<uint64_t>(middle) + 8;
+    }
+    uint64_t head = quotient * kDecimal[top - lowest];
+    int bottom = bottomIndex(lowest, plan);
+    if (top == bottom) {
+      uint64_t left = fraction >= steps[top].threshold64 ? 1 : 0;
+      return head + left * kDecimal[top - lowest];
+    }
 
-  uint64_t phi = multiplyHigh(fraction, steps[top].ratio);
-  uint64_t digits = phi >> 60;
-#define ZORAKU_FRACTION_STEP(index)                         \
-  phi = multiplyHigh(phi << 4, steps[index].ratio);         \
+    uint64_t phi = multiplyHigh(fraction, steps[top].ratio);
+    uint64_t digits = phi >> 60;
+#define ZORAKU_FRACTION_STEP(index)                 \
+  phi = multiplyHigh(phi << 4, steps[index].ratio); \
   digits = digits * 10 + (phi >> 60);
-  switch (top - 1 - bottom) {
-    case 11: ZORAKU_FRACTION_STEP(bottom + 11) [[fallthrough]];
-    case 10: ZORAKU_FRACTION_STEP(bottom + 10) [[fallthrough]];
-    case 9: ZORAKU_FRACTION_STEP(bottom + 9) [[fallthrough]];
-    case 8: ZORAKU_FRACTION_STEP(bottom + 8) [[fallthrough]];
-    case 7: ZORAKU_FRACTION_STEP(bottom + 7) [[fallthrough]];
-    case 6: ZORAKU_FRACTION_STEP(bottom + 6) [[fallthrough]];
-    case 5: ZORAKU_FRACTION_STEP(bottom + 5) [[fallthrough]];
-    case 4: ZORAKU_FRACTION_STEP(bottom + 4) [[fallthrough]];
-    case 3: ZORAKU_FRACTION_STEP(bottom + 3) [[fallthrough]];
-    case 2: ZORAKU_FRACTION_STEP(bottom + 2) [[fallthrough]];
-    case 1: ZORAKU_FRACTION_STEP(bottom + 1) [[fallthrough]];
-    default: break;
-  }
+    switch (top - 1 - bottom) {
+      case 11: ZORAKU_FRACTION_STEP(bottom + 11) [[fallthrough]];
+      case 10: ZORAKU_FRACTION_STEP(bottom + 10) [[fallthrough]];
+      case 9: ZORAKU_FRACTION_STEP(bottom + 9) [[fallthrough]];
+      case 8: ZORAKU_FRACTION_STEP(bottom + 8) [[fallthrough]];
+      case 7: ZORAKU_FRACTION_STEP(bottom + 7) [[fallthrough]];
+      case 6: ZORAKU_FRACTION_STEP(bottom + 6) [[fallthrough]];
+      case 5: ZORAKU_FRACTION_STEP(bottom + 5) [[fallthrough]];
+      case 4: ZORAKU_FRACTION_STEP(bottom + 4) [[fallthrough]];
+      case 3: ZORAKU_FRACTION_STEP(bottom + 3) [[fallthrough]];
+      case 2: ZORAKU_FRACTION_STEP(bottom + 2) [[fallthrough]];
+      case 1: ZORAKU_FRACTION_STEP(bottom + 1) [[fallthrough]];
+      default: break;
+    }
 #undef ZORAKU_FRACTION_STEP
-  digits += (phi & kFractionMask) >= steps[bottom].threshold60 ? 1 : 0;
-  return head + digits * kDecimal[bottom - lowest];
-}
-
-inline __attribute__((always_inline)) uint64_t fractionByUnit(const u32* factors,
-                                                              const tConversionPlan& plan,
-                                                              uint64_t cycles, uint32_t unit) {
-  switch (unit) {
-    case 0: return fractionChain<0>(factors, plan, cycles);
-    case 1: return fractionChain<1>(factors, plan, cycles);
-    case 2: return fractionChain<2>(factors, plan, cycles);
-    case 3: return fractionChain<3>(factors, plan, cycles);
-    default: return fractionChain<4>(factors, plan, cycles);
+    digits += (phi & kFractionMask) >= steps[bottom].threshold60 ? 1 : 0;
+    return head + digits * kDecimal[bottom - lowest];
   }
-}
+};
 
 }  // namespace
 
 uint64_t fromCyclesFraction(const u32 factors[kFactorCount], const tConversionPlan& plan,
                             uint64_t cycles, uint32_t unit) {
-  if (plan.kind != tConversionPlan::kChain || unit > kSecondsUnit) {
-    return fromCyclesPlain(factors, cycles, unit);
-  }
-  return fractionByUnit(factors, plan, cycles, unit);
+  return chainOrPlain<tFractionChain>(factors, plan, cycles, unit);
 }
 #endif
 
@@ -347,14 +329,13 @@ namespace {
 
 inline __attribute__((always_inline)) uint64_t dispatchFromCycles(const u32* factors,
                                                                   const tConversionPlan& plan,
-                                                                  uint64_t cycles,
-                                                                  uint32_t unit) {
+                                                                  uint64_t cycles, uint32_t unit) {
   if (unit <= kSecondsUnit) {
     if (plan.kind != tConversionPlan::kChain) return fromCyclesPlain(factors, cycles, unit);
 #if defined(ZORAKU_HAS_FRACTION_CHAIN)
-    return fractionByUnit(factors, plan, cycles, unit);
+    return chainByUnit<tFractionChain>(factors, plan, cycles, unit);
 #else
-    return reciprocalByUnit(factors, plan, cycles, unit);
+    return chainByUnit<tReciprocalChain>(factors, plan, cycles, unit);
 #endif
   }
   if (unit == kMinutesUnit || unit == kHoursUnit) {
@@ -368,8 +349,8 @@ inline __attribute__((always_inline)) uint64_t dispatchFromCycles(const u32* fac
 
 }  // namespace
 
-uint64_t fromCycles(const u32 factors[kFactorCount], const tConversionPlan& plan,
-                    uint64_t cycles, uint32_t unit) {
+uint64_t fromCycles(const u32 factors[kFactorCount], const tConversionPlan& plan, uint64_t cycles,
+                    uint32_t unit) {
   return dispatchFromCycles(factors, plan, cycles, unit);
 }
 
@@ -393,8 +374,8 @@ u64 tCPUCycleCounter::convertToCycles(u64 value, tTimerTimeUnit unit) const {
 }
 
 u32 tCPUCycleCounter::convertFromCycles(u32 cycles, tTimerTimeUnit unit) const {
-  return static_cast<u32>(nTimingDetail::dispatchFromCycles(
-      factors_, tCycleCounterAccess::plan(*this), cycles, unit));
+  return static_cast<u32>(
+      nTimingDetail::dispatchFromCycles(factors_, tCycleCounterAccess::plan(*this), cycles, unit));
 }
 
 u64 tCPUCycleCounter::convertFromCycles(u64 cycles, tTimerTimeUnit unit) const {
@@ -408,11 +389,11 @@ namespace {
 
 inline uint64_t readNormalIn(uint32_t unit) {
   const nZORAK100::tCPUCycleCounter& normal = nZORAK100::tCycleCounterAccess::normal();
-  uint64_t cycles = normal.isPreciseTimebase() != 0
-                        ? static_cast<uint64_t>(
-                              nZORAK100::tCycleCounterAccess::timebase(normal).getCounterValue(
-                                  nullptr))
-                        : nZORAK100::nOs::readTimeStampCounter();
+  uint64_t cycles =
+      normal.isPreciseTimebase() != 0
+          ? static_cast<uint64_t>(
+                nZORAK100::tCycleCounterAccess::timebase(normal).getCounterValue(nullptr))
+          : nZORAK100::nOs::readTimeStampCounter();
   return nZORAK100::nTimingDetail::dispatchFromCycles(
       nZORAK100::tCycleCounterAccess::factors(normal), nZORAK100::tCycleCounterAccess::plan(normal),
       cycles, unit);
@@ -421,7 +402,11 @@ inline uint64_t readNormalIn(uint32_t unit) {
 }  // namespace
 
 extern "C" {
-uint64_t readCPUCounterValue_u64_ms() { return readNormalIn(nZORAK100::kTimerTimeUnitMilliseconds); }
-uint64_t readCPUCounterValue_u64_us() { return readNormalIn(nZORAK100::kTimerTimeUnitMicroseconds); }
+uint64_t readCPUCounterValue_u64_ms() {
+  return readNormalIn(nZORAK100::kTimerTimeUnitMilliseconds);
+}
+uint64_t readCPUCounterValue_u64_us() {
+  return readNormalIn(nZORAK100::kTimerTimeUnitMicroseconds);
+}
 uint64_t readCPUCounterValue_u64_ns() { return readNormalIn(nZORAK100::kTimerTimeUnitNanoseconds); }
 }

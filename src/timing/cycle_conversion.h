@@ -40,11 +40,11 @@ struct tConversionPlan {
   uint32_t reciprocal[kFactorCount];
 #if defined(ZORAKU_HAS_FRACTION_CHAIN)
   struct tFractionStep {
-    uint64_t ratio;           // ceil(f_i / f_(i-1) * 2^60), above the lowest factor
-    uint64_t inverseHigh;     // ceil(2^128 / f_i), f_i >= 2
+    uint64_t ratio;        // ceil(f_i / f_(i-1) * 2^60), above the lowest factor
+    uint64_t inverseHigh;  // ceil(2^128 / f_i), f_i >= 2
     uint64_t inverseLow;
-    uint64_t threshold60;     // ceil(2^60 / f_i)
-    uint64_t threshold64;     // ceil(2^64 / f_i); all ones for f_i = 1
+    uint64_t threshold60;  // ceil(2^60 / f_i)
+    uint64_t threshold64;  // ceil(2^64 / f_i); all ones for f_i = 1
   };
   tFractionStep fraction[kFactorCount];
 #endif
@@ -61,8 +61,8 @@ void preparePlan(const u32 factors[kFactorCount], tConversionPlan& plan);
 uint64_t sumCycles(const u32 factors[kFactorCount], uint64_t value, uint32_t unit);
 
 // convertFromCycles in 64-bit arithmetic; the 32-bit form keeps the low half.
-uint64_t fromCycles(const u32 factors[kFactorCount], const tConversionPlan& plan,
-                    uint64_t cycles, uint32_t unit);
+uint64_t fromCycles(const u32 factors[kFactorCount], const tConversionPlan& plan, uint64_t cycles,
+                    uint32_t unit);
 
 // The single paths, for tests that hold each against the plain loop.
 uint64_t fromCyclesPlain(const u32 factors[kFactorCount], uint64_t cycles, uint32_t unit);

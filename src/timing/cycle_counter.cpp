@@ -29,8 +29,8 @@ void tCycleCounterAccess::calibrate(tCPUCycleCounter& counter, u32 safer) {
   counter.calibrationStatus_ = 0;
   counter.frequency_ = 0;
   counter.timebaseFlag_ = safer != 0 ? 1 : 0;
-  u32 code = safer != 0 ? nZORAK::kSocketControlTimebaseFrequency
-                        : nZORAK::kSocketControlTscFrequency;
+  u32 code =
+      safer != 0 ? nZORAK::kSocketControlTimebaseFrequency : nZORAK::kSocketControlTscFrequency;
 
   tStatus* status = &counter.calibrationStatus_;
   nTAVIRU100::iLib::tParamLoad record = {1, ZORAKK_COMPONENT_URL, 0};
@@ -87,4 +87,3 @@ const tCPUCycleCounter* getSaferCPUCycleCounter() { return &tCycleCounterAccess:
 const tCPUCycleCounter* const gCPUCycleCounter = &tCycleCounterAccess::normal();
 
 }  // namespace nZORAK100
-

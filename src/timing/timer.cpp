@@ -63,16 +63,15 @@ tTimerTimeoutSpinPrecise::tTimerTimeoutSpinPrecise(tStatus* status)
   (void)status;
 }
 
-tTimerTimeoutSpinPrecise::tTimerTimeoutSpinPrecise(u32 timeout, tTimerTimeUnit unit,
-                                                   u32 startNow, tStatus* status)
+tTimerTimeoutSpinPrecise::tTimerTimeoutSpinPrecise(u32 timeout, tTimerTimeUnit unit, u32 startNow,
+                                                   tStatus* status)
     : startCount_(0), elapsedCount_(0), timeoutCount_(0), running_(0), spare_(0) {
   if (refuses(status)) return;
   setTimeout(timeout, unit, status);
   if (startNow != 0) start(status);
 }
 
-tTimerTimeoutSpinPrecise::tTimerTimeoutSpinPrecise(u32 timeoutCycles, u32 startNow,
-                                                   tStatus* status)
+tTimerTimeoutSpinPrecise::tTimerTimeoutSpinPrecise(u32 timeoutCycles, u32 startNow, tStatus* status)
     : startCount_(0), elapsedCount_(0), timeoutCount_(0), running_(0), spare_(0) {
   if (refuses(status)) return;
   setTimeout(timeoutCycles, status);

@@ -127,8 +127,8 @@ void expectRefusal(const ztest::tLogCapture& log, tStatus status) {
   const std::string suffix = " failed with status " + std::to_string(status);
   ASSERT_EQ(0u, failure.message.find(prefix)) << failure.message;
   ASSERT_TRUE(endsWith(failure.message, suffix)) << failure.message;
-  std::string module = failure.message.substr(prefix.size(),
-                                              failure.message.size() - prefix.size() - suffix.size());
+  std::string module =
+      failure.message.substr(prefix.size(), failure.message.size() - prefix.size() - suffix.size());
   EXPECT_TRUE(endsWith(module, loadedFileName())) << "the module's own file: " << module;
 }
 

@@ -88,8 +88,8 @@ class PackageSequence : public ::testing::Test {
 
 typedef std::vector<std::string> tTrace;
 
-const std::string kAttachFailure = std::string("log DllMain(DLL_PROCESS_ATTACH) of ") + kName +
-                                   " failed with status ";
+const std::string kAttachFailure =
+    std::string("log DllMain(DLL_PROCESS_ATTACH) of ") + kName + " failed with status ";
 const std::string kAttachFailureFields =
     "kwpkg32u|.\\source\\package\\windows\\tmplW32:80 - |10||"
     "DllMain(DLL_PROCESS_ATTACH) of %s failed with status %d\n";
@@ -139,11 +139,11 @@ TEST_F(PackageSequence, ThreadsAreHandledButNeverAnnounced) {
   gAnswers[5] = -9;
   EXPECT_EQ(0u, notify(kReasonThreadAttach));
   EXPECT_EQ(1u, notify(kReasonThreadDetach)) << "a thread detach result is not looked at";
-  EXPECT_EQ((tTrace{"main 4",
-                    std::string("log DllMain(DLL_THREAD_ATTACH) of ") + kName +
-                        " failed with status -9",
-                    "main 5"}),
-            takeTrace());
+  EXPECT_EQ(
+      (tTrace{"main 4",
+              std::string("log DllMain(DLL_THREAD_ATTACH) of ") + kName + " failed with status -9",
+              "main 5"}),
+      takeTrace());
   EXPECT_EQ((std::vector<std::string>{"kwpkg32u|.\\source\\package\\windows\\tmplW32:90 - |10||"
                                       "DllMain(DLL_THREAD_ATTACH) of %s failed with status %d\n"}),
             gEventTexts);
@@ -191,8 +191,8 @@ TEST_F(PackageSequence, LoadHooksUndoARefusalAtOnce) {
   gAnswers[0] = 0;
   gAnswers[2] = -2;
   EXPECT_EQ(0u, runLoadHook(state, descriptor, module));
-  EXPECT_EQ((tTrace{"announce 0", "main 0", "announce 2", "main 2", kAttachFailure + "-2",
-                    "main 1", "announce 1"}),
+  EXPECT_EQ((tTrace{"announce 0", "main 0", "announce 2", "main 2", kAttachFailure + "-2", "main 1",
+                    "announce 1"}),
             takeTrace());
   runUnloadHook(state, descriptor, module);
   EXPECT_EQ(tTrace{}, takeTrace());

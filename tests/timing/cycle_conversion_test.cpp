@@ -125,7 +125,7 @@ std::vector<uint64_t> frequencies() {
     for (uint64_t m : {1ull, 2ull, 3ull, 7ull, 24ull, 429ull}) {
       uint64_t base = m * p;
       list.push_back(base);
-      list.push_back(base + p / 2);      // a factor's half-way point
+      list.push_back(base + p / 2);  // a factor's half-way point
       list.push_back(base + p / 2 - 1);
       list.push_back(base - 1);
     }
@@ -178,11 +178,20 @@ TEST(FactorFill, RoundsHalfUpPerDecade) {
     int index;
     uint32_t factor;
   } cases[] = {
-      {3000000000ull, 0, 0},        {3000000000ull, 2, 0},       {3000000000ull, 3, 3},
-      {3000000000ull, 4, 30},       {3000000000ull, 9, 3000000}, {3000000000ull, 12, 3000000000u},
-      {2500000000ull, 3, 3},        {2500000000ull, 4, 25},      {2394000000ull, 3, 2},
-      {2394000000ull, 5, 239},      {0, 12, 0},                  {1, 12, 1},
-      {5, 11, 1},                   {4, 11, 0},
+      {3000000000ull, 0, 0},
+      {3000000000ull, 2, 0},
+      {3000000000ull, 3, 3},
+      {3000000000ull, 4, 30},
+      {3000000000ull, 9, 3000000},
+      {3000000000ull, 12, 3000000000u},
+      {2500000000ull, 3, 3},
+      {2500000000ull, 4, 25},
+      {2394000000ull, 3, 2},
+      {2394000000ull, 5, 239},
+      {0, 12, 0},
+      {1, 12, 1},
+      {5, 11, 1},
+      {4, 11, 0},
       // Near 2^64 the sum frequency + p/2 would overflow; the fill still rounds correctly.
       {~0ull, 0, static_cast<uint32_t>(18446744ull)},
       {~0ull, 12, 0xFFFFFFFFu},

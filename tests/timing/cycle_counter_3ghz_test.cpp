@@ -30,9 +30,12 @@ TEST(CounterAt3GHz, ToCycles) {
       {30, kTimerTimeUnitMilliseconds, 90000000},  // the tens digit 3 times factor 10
       {1500, kTimerTimeUnitPicoseconds, 6},        // 5 meets factor 0: factor 3 once; 1 adds 3
       {7, kTimerTimeUnitPicoseconds, 1},           // a sum of 0 becomes 1
-      {0, kTimerTimeUnitPicoseconds, 0},  {0, kTimerTimeUnitNanoseconds, 0},
-      {0, kTimerTimeUnitMicroseconds, 0}, {0, kTimerTimeUnitMilliseconds, 0},
-      {0, kTimerTimeUnitSeconds, 0},      {0, kTimerTimeUnitMinutes, 0},
+      {0, kTimerTimeUnitPicoseconds, 0},
+      {0, kTimerTimeUnitNanoseconds, 0},
+      {0, kTimerTimeUnitMicroseconds, 0},
+      {0, kTimerTimeUnitMilliseconds, 0},
+      {0, kTimerTimeUnitSeconds, 0},
+      {0, kTimerTimeUnitMinutes, 0},
       {0, kTimerTimeUnitHours, 0},
       {9999, kTimerTimeUnitMilliseconds, 4227196224u},  // 29,997,000,000 modulo 2^32
       {1, kTimerTimeUnitMilliseconds, 3000000},
@@ -41,7 +44,8 @@ TEST(CounterAt3GHz, ToCycles) {
     EXPECT_EQ(c.cycles, normal().convertToCycles(u32(c.value), c.unit))
         << c.value << " in unit " << c.unit;
   }
-  EXPECT_EQ(29997000000ull, uint64_t(normal().convertToCycles(u64(9999), kTimerTimeUnitMilliseconds)));
+  EXPECT_EQ(29997000000ull,
+            uint64_t(normal().convertToCycles(u64(9999), kTimerTimeUnitMilliseconds)));
 }
 
 TEST(CounterAt3GHz, FromCycles) {
@@ -50,8 +54,8 @@ TEST(CounterAt3GHz, FromCycles) {
     tTimerTimeUnit unit;
     uint64_t result;
   } cases[] = {
-      {7, kTimerTimeUnitNanoseconds, 3},      // 7 = 2 * 3 + 1: the remainder adds one
-      {7, kTimerTimeUnitPicoseconds, 3000},   // remainder 1 meets factor 0: adds 10, cleared
+      {7, kTimerTimeUnitNanoseconds, 3},     // 7 = 2 * 3 + 1: the remainder adds one
+      {7, kTimerTimeUnitPicoseconds, 3000},  // remainder 1 meets factor 0: adds 10, cleared
       {0, kTimerTimeUnitMilliseconds, 0},
       {1, kTimerTimeUnitSeconds, 1},
       {3000000001ull, kTimerTimeUnitSeconds, 2},
@@ -65,8 +69,10 @@ TEST(CounterAt3GHz, FromCycles) {
         << c.cycles << " in unit " << c.unit << " (32-bit)";
   }
   // Counts beyond 32 bits are greater than every factor.
-  EXPECT_EQ(2500u, uint64_t(normal().convertFromCycles(u64(7500000000ull), kTimerTimeUnitMilliseconds)));
-  EXPECT_EQ(1432u, uint64_t(normal().convertFromCycles(u64(4294967296ull), kTimerTimeUnitMilliseconds)));
+  EXPECT_EQ(2500u,
+            uint64_t(normal().convertFromCycles(u64(7500000000ull), kTimerTimeUnitMilliseconds)));
+  EXPECT_EQ(1432u,
+            uint64_t(normal().convertFromCycles(u64(4294967296ull), kTimerTimeUnitMilliseconds)));
 }
 
 // Minutes, hours and digits of ten seconds and more convert exactly; unit values above hours
@@ -75,8 +81,8 @@ TEST(CounterAt3GHz, BeyondTheTable) {
   EXPECT_EQ(180000000000ull, uint64_t(normal().convertToCycles(u64(1), kTimerTimeUnitMinutes)));
   EXPECT_EQ(10800000000000ull, uint64_t(normal().convertToCycles(u64(1), kTimerTimeUnitHours)));
   EXPECT_EQ(36000000000ull, uint64_t(normal().convertToCycles(u64(12), kTimerTimeUnitSeconds)));
-  EXPECT_EQ(30000000000ull, uint64_t(normal().convertToCycles(u64(10000000000000ull),
-                                                              kTimerTimeUnitPicoseconds)));
+  EXPECT_EQ(30000000000ull,
+            uint64_t(normal().convertToCycles(u64(10000000000000ull), kTimerTimeUnitPicoseconds)));
   EXPECT_EQ(static_cast<uint32_t>(180000000000ull),
             normal().convertToCycles(u32(1), kTimerTimeUnitMinutes));
   EXPECT_EQ(1u, normal().convertToCycles(u32(5), static_cast<tTimerTimeUnit>(7)));
@@ -84,7 +90,8 @@ TEST(CounterAt3GHz, BeyondTheTable) {
 
   EXPECT_EQ(1u, uint64_t(normal().convertFromCycles(u64(180000000000ull), kTimerTimeUnitMinutes)));
   EXPECT_EQ(2u, uint64_t(normal().convertFromCycles(u64(180000000001ull), kTimerTimeUnitMinutes)));
-  EXPECT_EQ(3u, uint64_t(normal().convertFromCycles(u64(3 * 10800000000000ull), kTimerTimeUnitHours)));
+  EXPECT_EQ(3u,
+            uint64_t(normal().convertFromCycles(u64(3 * 10800000000000ull), kTimerTimeUnitHours)));
   EXPECT_EQ(1u, normal().convertFromCycles(u32(9), static_cast<tTimerTimeUnit>(9)));
 }
 

@@ -55,7 +55,8 @@ class tFakeSocket final : public nZORAK::iSocket {
                nZORAK::u32* count, nZORAK::u32 code, nZORAK::u32 reserved,
                tStatus* status) override {
     char line[160];
-    std::snprintf(line, sizeof line, "control input=%s size=%lu output=%s size=%lu count=%s code=%lu reserved=%lu",
+    std::snprintf(line, sizeof line,
+                  "control input=%s size=%lu output=%s size=%lu count=%s code=%lu reserved=%lu",
                   input == nullptr ? "null" : "set", static_cast<unsigned long>(inputSize),
                   output == nullptr ? "null" : "set", static_cast<unsigned long>(outputSize),
                   count == nullptr ? "null" : "set", static_cast<unsigned long>(code),
@@ -75,8 +76,8 @@ class tFakeLib final : public iLib {
  public:
   void* createObject(const char* className, nTAVIRU100::u32 arg0, nTAVIRU100::u32 arg1,
                      tStatus* status) override {
-    gScript->calls.push_back("createObject " + text(className) + " " + std::to_string(arg0) +
-                             " " + std::to_string(arg1));
+    gScript->calls.push_back("createObject " + text(className) + " " + std::to_string(arg0) + " " +
+                             std::to_string(arg1));
     gScript->statuses.push_back(status);
     if (gScript->createFails) {
       *status = nTAVIRU100::kTavStatusClassNotFound;
@@ -158,8 +159,7 @@ TEST_F(Calibration, EachKindAsksItsCodeAndReleasesEverything) {
     script = tScript();
     script.answer = 3000000000ull;
     tCycleCounterAccess::tTestCounter counter(kind.safer);
-    std::vector<std::string> expected = {kLoad, kCreate, controlLine(kind.code), kDestroy,
-                                         kUnload};
+    std::vector<std::string> expected = {kLoad, kCreate, controlLine(kind.code), kDestroy, kUnload};
     EXPECT_EQ(expected, script.calls) << "safer " << kind.safer;
     EXPECT_EQ(3000000000ull, counter->getFrequency());
     EXPECT_EQ(0, counter->getCalibrationStatus());
@@ -180,7 +180,8 @@ TEST_F(Calibration, WithoutAComponentNothingIsAskedAndTheTableIsZero) {
   for (int i = 0; i < 13; ++i) EXPECT_EQ(0u, tCycleCounterAccess::factors(*counter)[i]);
   // An all-zero table stays usable.
   EXPECT_EQ(1u, counter->convertToCycles(5, nZORAK100::kTimerTimeUnitSeconds));
-  EXPECT_EQ(10000u, counter->convertFromCycles(nZORAK100::u64(1), nZORAK100::kTimerTimeUnitMilliseconds));
+  EXPECT_EQ(10000u,
+            counter->convertFromCycles(nZORAK100::u64(1), nZORAK100::kTimerTimeUnitMilliseconds));
 }
 
 TEST_F(Calibration, WithoutAnObjectTheComponentIsStillUnloaded) {

@@ -78,8 +78,8 @@ TEST_F(Timer, UnitFormAcceptsUpToThirtyMilliseconds) {
     tStatus status = 0;
     timer.setTimeout(c.timeout, c.unit, &status);
     EXPECT_STATUS(c.expected, status) << c.timeout << " in unit " << c.unit;
-    u32 count = c.expected == 0 ? getSaferCPUCycleCounter()->convertToCycles(c.timeout, c.unit)
-                                : 123;
+    u32 count =
+        c.expected == 0 ? getSaferCPUCycleCounter()->convertToCycles(c.timeout, c.unit) : 123;
     if (c.timeout == 0 && c.expected == 0) count = 0;
     expectTimeoutCount(timer, count);
   }

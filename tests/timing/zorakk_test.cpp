@@ -64,8 +64,7 @@ TEST_F(Component, AnswersTheTimebaseFrequencyExactly) {
   tAnswer answer = ask(nZORAK::kSocketControlTimebaseFrequency);
   EXPECT_EQ(0, answer.status);
   EXPECT_EQ(8u, answer.count);
-  EXPECT_EQ(static_cast<uint64_t>(nTAVIRU100::tTimerTimebasePrecise::getFrequency()),
-            answer.value);
+  EXPECT_EQ(static_cast<uint64_t>(nTAVIRU100::tTimerTimebasePrecise::getFrequency()), answer.value);
 }
 
 // The measured frequency against the test's own comparison over 50 ms: a broken formula is
@@ -79,8 +78,8 @@ TEST_F(Component, MeasuresTheTimeStampCounterAgainstTheTimebase) {
   uint64_t t1 = t0;
   while (t1 - t0 < rate / 20) t1 = timebase.getCounterValue(nullptr);
   uint64_t c1 = __rdtsc();
-  double reference = static_cast<double>(c1 - c0) * static_cast<double>(rate) /
-                     static_cast<double>(t1 - t0);
+  double reference =
+      static_cast<double>(c1 - c0) * static_cast<double>(rate) / static_cast<double>(t1 - t0);
   ASSERT_EQ(0, answer.status);
   EXPECT_NEAR(1.0, static_cast<double>(answer.value) / reference, 0.01);
 }
@@ -130,9 +129,8 @@ TEST_F(Component, StatusOverrideIsReportedBesideTheAnswer) {
     tStatus before;
     tStatus after;
   } cases[] = {
-      {"-1234", 1, 0, -1234}, {"-1234", 2, 3, -1234}, {"6", 1, 0, 6},
-      {"6", 1, 3, 3},         {"1:-5,2:6", 1, 0, -5}, {"1:-5,2:6", 2, 0, 6},
-      {"2:6", 1, 0, 0},
+      {"-1234", 1, 0, -1234}, {"-1234", 2, 3, -1234}, {"6", 1, 0, 6},   {"6", 1, 3, 3},
+      {"1:-5,2:6", 1, 0, -5}, {"1:-5,2:6", 2, 0, 6},  {"2:6", 1, 0, 0},
   };
   for (const auto& c : cases) {
     ztest::tScopedEnvironment status("ZORAKK_CONTROL_STATUS", c.setting);

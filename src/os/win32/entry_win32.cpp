@@ -8,8 +8,8 @@
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)reserved;
-  nZORAK100::u32 result = nZORAK100::nFrame::runModuleEntry(
-      nZORAK100::nFrame::moduleEntryState(), nZORAK100::nFrame::moduleDescriptor(), instance,
-      reason);
+  nZORAK100::u32 result =
+      nZORAK100::nFrame::runModuleEntry(nZORAK100::nFrame::moduleEntryState(),
+                                        nZORAK100::nFrame::moduleDescriptor(), instance, reason);
   return result != 0 ? TRUE : FALSE;
 }
