@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds one preset and runs every benchmark program of it, one after the other.
+# Builds the benchmark programs of one preset and runs each of them, one after the other.
 #
 #   scripts/bench-all.sh [--min-time SECONDS] [PRESET] [-- BENCHMARK-FLAGS ...]
 #
@@ -28,10 +28,13 @@ while [ $# -gt 0 ]; do
 done
 
 cd "$root"
-[ -f "build/$preset/CMakeCache.txt" ] || cmake --preset "$preset" || exit 1
-cmake --build --preset "$preset" || exit 1
+# Configure (again: a new bench file needs it), then build the benchmarks and what they link.
+cmake --preset "$preset" >/dev/null || exit 1
 list="build/$preset/bench/programs.txt"
-[ -s "$list" ] || { echo "bench-all.sh: no benchmark programs listed in $list" >&2; exit 1; }
+targets="build/$preset/bench/targets.txt"
+[ -s "$targets" ] || { echo "bench-all.sh: no benchmark programs listed in $targets" >&2; exit 1; }
+mapfile -t target_names < "$targets"
+cmake --build --preset "$preset" --target "${target_names[@]}" || exit 1
 
 runner=()
 if [ "$preset" = win32 ]; then
