@@ -6,7 +6,6 @@
 
 #include <zoraku/timing.h>
 
-#include "os/clock.h"
 #include "timing/cycle_counter_access.h"
 
 namespace nZORAK100 {
@@ -389,11 +388,7 @@ namespace {
 
 inline uint64_t readNormalIn(uint32_t unit) {
   const nZORAK100::tCPUCycleCounter& normal = nZORAK100::tCycleCounterAccess::normal();
-  uint64_t cycles =
-      normal.isPreciseTimebase() != 0
-          ? static_cast<uint64_t>(
-                nZORAK100::tCycleCounterAccess::timebase(normal).getCounterValue(nullptr))
-          : nZORAK100::nOs::readTimeStampCounter();
+  uint64_t cycles = nZORAK100::tCycleCounterAccess::readCounter(normal);
   return nZORAK100::nTimingDetail::dispatchFromCycles(
       nZORAK100::tCycleCounterAccess::factors(normal), nZORAK100::tCycleCounterAccess::plan(normal),
       cycles, unit);

@@ -1,15 +1,13 @@
-// The two calibrated cycle counters: calibration through the component zorakk, the module's
-// instances, and the conversions on them.
+// The two calibrated cycle counters: calibration through the component zorakk and the module's
+// instances. Their conversions are in cycle_conversion.cpp.
 #include <zoraku/timing.h>
 
 #include <new>
-#include <string.h>
 
 #include <taviru/loader.h>
 #include <zorakk/socket.h>
 
 #include "frame/load_order.h"
-#include "os/clock.h"
 #include "timing/calibration_calls.h"
 #include "timing/cycle_conversion.h"
 #include "timing/cycle_counter_access.h"
@@ -58,11 +56,6 @@ void tCycleCounterAccess::retune(tCPUCycleCounter& counter, uint64_t frequency) 
   counter.frequency_ = frequency;
   fillFactors(frequency, counter.factors_);
   preparePlan(counter.factors_, *new (counter.plan_) tConversionPlan());
-}
-
-uint64_t tCycleCounterAccess::readCounter(const tCPUCycleCounter& counter) {
-  if (counter.timebaseFlag_ != 0) return counter.timebase_.getCounterValue(nullptr);
-  return nOs::readTimeStampCounter();
 }
 
 }  // namespace nTimingDetail

@@ -9,6 +9,7 @@
 
 #include <zoraku/timing.h>
 
+#include "os/clock.h"
 #include "timing/cycle_conversion.h"
 
 namespace nZORAK100 {
@@ -28,12 +29,12 @@ class tCycleCounterAccess {
   static const tConversionPlan& plan(const tCPUCycleCounter& counter) {
     return *reinterpret_cast<const tConversionPlan*>(counter.plan_);
   }
-  static const nTAVIRU100::tTimerTimebasePrecise& timebase(const tCPUCycleCounter& counter) {
-    return counter.timebase_;
-  }
 
   // The instance's counter: the time-stamp counter, or the precise timebase (null status).
-  static uint64_t readCounter(const tCPUCycleCounter& counter);
+  static uint64_t readCounter(const tCPUCycleCounter& counter) {
+    if (counter.timebaseFlag_ != 0) return counter.timebase_.getCounterValue(nullptr);
+    return nOs::readTimeStampCounter();
+  }
 
   // Refills the table and its plan for another frequency, as the calibration's last step does.
   static void retune(tCPUCycleCounter& counter, uint64_t frequency);
