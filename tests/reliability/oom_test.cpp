@@ -16,7 +16,7 @@
 #include <zoraku/filesystem.h>
 #include <zoraku/status.h>
 
-#include "os/registry.h"
+#include "reliability/constant_registry.h"
 #include "reliability/oom_sweep.h"
 #include "support/env.h"
 #include "support/scratch_dir.h"
@@ -109,50 +109,15 @@ TEST(OutOfMemorySweep, ListCopiesAndAssignmentsKeepEveryEntry) {
 }
 
 // ---- Registry string forms --------------------------------------------------------------
-// A registry behind the seam that answers every query from constant data and never
-// allocates, so that every failure of a sweep is one of the string form's own.
+// Over the constant registry, which never allocates: every failure of a sweep is one of the
+// string form's own.
 
-const char kDirectoryText[] = "C:\\Corvane\\A directory whose name outgrows a short string";
+const char* const kDirectoryText = ztest::kConstantDirectory;
+const size_t kDirectoryBytes = sizeof ztest::kConstantDirectory;
 
 std::u16string directoryUnits() { return u16(kDirectoryText); }
 
-class tConstantRegistry {
- public:
-  tConstantRegistry() : guard_(nOs::registryCalls()) {
-    nOs::tRegistryCalls& calls = nOs::registryCalls();
-    calls.openKeyA = [](nOs::tRegistryRoot, const char*, u32, u32, nOs::tRegistryKey* key) {
-      *key = &keyTag;
-      return nOs::kRegistrySuccess;
-    };
-    calls.openKeyW = [](nOs::tRegistryRoot, const tWChar*, u32, u32, nOs::tRegistryKey* key) {
-      *key = &keyTag;
-      return nOs::kRegistrySuccess;
-    };
-    calls.queryValueA = [](nOs::tRegistryKey, const char*, u32* type, uint8_t* data, u32* size) {
-      return answer(kDirectoryText, sizeof kDirectoryText, type, data, size);
-    };
-    calls.queryValueW = [](nOs::tRegistryKey, const tWChar*, u32* type, uint8_t* data,
-                           u32* size) {
-      static const std::u16string wide = directoryUnits();
-      return answer(wide.c_str(), (wide.size() + 1) * 2, type, data, size);
-    };
-    calls.closeKey = [](nOs::tRegistryKey) { return nOs::kRegistrySuccess; };
-  }
-
- private:
-  static int keyTag;
-  static i32 answer(const void* bytes, size_t length, u32* type, uint8_t* data, u32* size) {
-    if (type != nullptr) *type = nOs::kRegistryTypeText;
-    u32 room = *size;
-    *size = static_cast<u32>(length);
-    if (data == nullptr) return nOs::kRegistrySuccess;
-    if (room < length) return nOs::kRegistryMoreData;
-    memcpy(data, bytes, length);
-    return nOs::kRegistrySuccess;
-  }
-  nOs::tOsOverride<nOs::tRegistryCalls> guard_;
-};
-int tConstantRegistry::keyTag;
+using ztest::tConstantRegistry;
 
 typedef void (*tNarrowForm)(tString&, tStatus&);
 typedef void (*tWideForm)(tWString&, tStatus&);
@@ -293,7 +258,7 @@ TEST(OutOfMemorySweep, ConfigurationStoreQueriesFailCleanly) {
     fault.disarm();
     // The text; or, after a failure, 0 for a key that could not be opened (buffer untouched)
     // or the byte count as the failed query left it (the buffer's content undefined then).
-    if (count == sizeof kDirectoryText) {
+    if (count == kDirectoryBytes) {
       EXPECT_EQ(0, memcmp(kDirectoryText, buffer, count));
     } else {
       EXPECT_TRUE(fault.injected()) << count;

@@ -9,6 +9,7 @@
 // subsystems' suites; docs/reliability.md lists which test drives which path.
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -24,6 +25,7 @@
 #include "os/fs.h"
 #include "os/registry.h"
 #include "os/seam.h"
+#include "reliability/constant_registry.h"
 #include "support/alloc_fail.h"
 #include "support/env.h"
 #include "support/scratch_dir.h"
@@ -488,58 +490,31 @@ i32 closeKey(nOs::tRegistryKey key) {
   return gRegistry.closeKey(key);
 }
 
-const char kDirectory[] = "C:\\Corvane\\Installed here";
-const u32 kTimeout = 0x4321;
-
-#if defined(_WIN32)
-// The registry code under test is portable; below it, a registry answering fixed values
-// keeps the Wine prefix untouched.
-i32 fixedOpenA(nOs::tRegistryRoot, const char*, u32, u32, nOs::tRegistryKey* key) {
-  *key = reinterpret_cast<nOs::tRegistryKey>(1);
-  return nOs::kRegistrySuccess;
-}
-i32 fixedOpenW(nOs::tRegistryRoot, const tWChar*, u32, u32, nOs::tRegistryKey* key) {
-  *key = reinterpret_cast<nOs::tRegistryKey>(1);
-  return nOs::kRegistrySuccess;
-}
-i32 fixedAnswer(const void* bytes, u32 length, u32 type, u32* typeOut, uint8_t* data, u32* size) {
-  if (typeOut != nullptr) *typeOut = type;
-  u32 room = *size;
-  *size = length;
-  if (data == nullptr) return nOs::kRegistrySuccess;
-  if (room < length) return nOs::kRegistryMoreData;
-  memcpy(data, bytes, length);
-  return nOs::kRegistrySuccess;
-}
-i32 fixedQueryA(nOs::tRegistryKey, const char*, u32* type, uint8_t* data, u32* size) {
-  return fixedAnswer(kDirectory, sizeof kDirectory, nOs::kRegistryTypeText, type, data, size);
-}
-tWChar gWideDirectory[sizeof kDirectory];
-i32 fixedQueryW(nOs::tRegistryKey, const tWChar* name, u32* type, uint8_t* data, u32* size) {
-  if (name[0] == 'N') {  // NetworkConfigTimeout
-    uint8_t dword[4] = {0x21, 0x43, 0, 0};
-    return fixedAnswer(dword, 4, nOs::kRegistryTypeDword, type, data, size);
-  }
-  for (size_t i = 0; i < sizeof kDirectory; ++i) gWideDirectory[i] = tWChar(kDirectory[i]);
-  return fixedAnswer(gWideDirectory, sizeof gWideDirectory, nOs::kRegistryTypeText, type, data,
-                     size);
-}
-i32 fixedClose(nOs::tRegistryKey) { return nOs::kRegistrySuccess; }
-#endif
+const char* const kDirectory = ztest::kConstantDirectory;
+const size_t kDirectoryBytes = sizeof ztest::kConstantDirectory;
+const u32 kTimeout = ztest::kConstantTimeout;
 
 class tRegistryFaults {
  public:
   tRegistryFaults() : guard_(nOs::registryCalls()) {
 #if defined(_WIN32)
-    gRegistry = {fixedOpenA, fixedOpenW, fixedQueryA, fixedQueryW, fixedClose};
+    // The registry code under test is portable; below it, the constant registry keeps the
+    // Wine prefix untouched.
+    gRegistry = ztest::constantRegistryCalls();
 #else
+    std::string value;
+    for (const char* p = kDirectory; *p != '\0'; ++p) {
+      if (*p == '\\') value += '\\';
+      value += *p;
+    }
+    char timeout[16];
+    snprintf(timeout, sizeof timeout, "%08x", static_cast<unsigned>(kTimeout));
     std::string text = "Windows Registry Editor Version 5.00\n\n";
     for (const char* view : {"", "WOW6432Node\\"}) {
       text += std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\") + view + "Corvane\\Common\\Installer]\n";
-      text += "\"ORVDIR\"=\"C:\\\\Corvane\\\\Installed here\"\n";
-      text += "\"ORVSHAREDDIR\"=\"C:\\\\Corvane\\\\Installed here\"\n";
+      text += "\"ORVDIR\"=\"" + value + "\"\n\"ORVSHAREDDIR\"=\"" + value + "\"\n";
       text += std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\") + view + "Corvane\\Quellix\\CurrentVersion]\n";
-      text += "\"Path\"=\"C:\\\\Corvane\\\\Installed here\"\n\"NetworkConfigTimeout\"=dword:00004321\n";
+      text += "\"Path\"=\"" + value + "\"\n\"NetworkConfigTimeout\"=dword:" + timeout + "\n";
     }
     scratch_.makeFile("registry.reg", text);
     file_ = scratch_ / "registry.reg";
@@ -629,11 +604,11 @@ TEST(OsFaultSweepRegistry, StringFormsReportNotFoundAndKeepTheString) {
 TEST(OsFaultSweepRegistry, BufferFormsAndTheTimeout) {
   tRegistryFaults faults;
   sweepRegistry("copyQuellixDirName", [&] {
-    char buffer[64];
+    char buffer[96];
     memset(buffer, '#', sizeof buffer);
     u32 count = copyQuellixDirName(sizeof buffer, buffer, 0);
     if (!gCountdown.fired()) {
-      EXPECT_EQ(sizeof kDirectory, count);
+      EXPECT_EQ(kDirectoryBytes, count);
       EXPECT_STREQ(kDirectory, buffer);
     } else if (gCountdown.failed == "openKeyA") {
       EXPECT_EQ(0u, count);
