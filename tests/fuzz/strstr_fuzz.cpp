@@ -1,6 +1,8 @@
-// The library's strstr against the C library's: the same position or the same null for any
-// text and pattern. The input is split at its first 0xFF byte (no 0xFF: the pattern is empty);
-// each part is cut at its first NUL and kept in a block of exactly its size.
+// The library's strstr against the documented search (every position of the text in order,
+// the first where the whole pattern stands) and against the C library's: the same position or
+// the same null for any text and pattern. The input is split at its first 0xFF byte (no 0xFF:
+// the pattern is empty); each part is cut at its first NUL and kept in a block of exactly its
+// size.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,17 @@ char* exactCopy(const uint8_t* bytes, size_t length) {
   return copy;
 }
 
+const char* searchModel(const char* text, const char* pattern) {
+  size_t textLength = strlen(text), patternLength = strlen(pattern);
+  if (patternLength == 0) return text;
+  for (size_t at = 0; at + patternLength <= textLength; ++at) {
+    size_t i = 0;
+    while (i < patternLength && text[at + i] == pattern[i]) ++i;
+    if (i == patternLength) return text + at;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -27,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char* text = exactCopy(data, textLength);
   char* pattern = split != nullptr ? exactCopy(split + 1, size - textLength - 1) : exactCopy(data, 0);
 
-  if (nZORAK100::strstr(text, pattern) != ::strstr(text, pattern)) abort();
+  const char* found = nZORAK100::strstr(text, pattern);
+  if (found != searchModel(text, pattern)) abort();
+  if (found != ::strstr(text, pattern)) abort();
   // A null pattern answers the text itself; a null text answers null.
   if (nZORAK100::strstr(text, nullptr) != text) abort();
   if (nZORAK100::strstr(nullptr, pattern) != nullptr) abort();
