@@ -31,7 +31,9 @@
 #include "support/scratch_dir.h"
 #include "support/status.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <unistd.h>
 #endif
@@ -48,10 +50,14 @@ tWString wideOf(const std::string& ascii) {
   return w;
 }
 
-// Open descriptors of the process (POSIX); -1 where it cannot be told.
+// Open descriptors (POSIX) or handles (Windows) of the process; -1 where it cannot be told.
 int openDescriptors() {
 #if defined(_WIN32)
-  return -1;
+  // Wine answers 0, which no real process has: not told there.
+  DWORD handles = 0;
+  return GetProcessHandleCount(GetCurrentProcess(), &handles) && handles != 0
+             ? static_cast<int>(handles)
+             : -1;
 #else
   DIR* dir = opendir("/proc/self/fd");
   if (dir == nullptr) return -1;
@@ -205,7 +211,7 @@ void sweepCalls(const std::string& what, const std::function<void()>& run) {
       bool fired = gCountdown.fired();
       gCountdown.reset(0, 0);
       EXPECT_EQ(live, ztest::liveBlocks()) << "blocks leaked";
-      EXPECT_EQ(descriptors, openDescriptors()) << "descriptors leaked";
+      EXPECT_EQ(descriptors, openDescriptors()) << "descriptors or handles leaked";
       if (!failedBefore && ::testing::Test::HasFailure()) return;
       if (!fired) break;
     }
