@@ -4,7 +4,9 @@
 // Sinks: by default standard error. When the environment variable TAVIRU_LOG_FILE names a
 // file, lines are appended to that file instead (opened and closed per line, so several
 // processes can share it). A capture installed with tavLogSetCapture receives every record
-// with its fields as passed, in place of the other sinks.
+// with its fields as passed, in place of the other sinks. Package event announcements are
+// routine: on standard error they are written only when TAVIRU_LOG_ANNOUNCEMENTS is set (to
+// anything but "" or "0"); the file and the capture always receive them.
 #ifndef TAVIRU_LOG_H
 #define TAVIRU_LOG_H
 

@@ -48,7 +48,13 @@ char* joinf(const char* format, ...) {
 
 const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
-// Sends a finished record to the capture, or its line to the sinks.
+bool isSet(const char* variable) {
+  const char* value = getenv(variable);
+  return value != nullptr && *value != '\0' && strcmp(value, "0") != 0;
+}
+
+// Sends a finished record to the capture, or its line to the sinks. Announcements are routine
+// (four per module and process), so on standard error they appear only when asked for.
 void emit(tLogRecord& record) {
   {
     std::lock_guard<std::mutex> hold(gCaptureLock);
@@ -56,6 +62,10 @@ void emit(tLogRecord& record) {
       gCapture(record, gCaptureContext);
       return;
     }
+  }
+  if (record.kind == kLogRecordPackageEvent && !isSet("TAVIRU_LOG_FILE") &&
+      !isSet("TAVIRU_LOG_ANNOUNCEMENTS")) {
+    return;
   }
   tavWriteLine("TAVIRU_LOG_FILE", record.line);
 }

@@ -82,3 +82,22 @@ TEST(LogDeathTest, HaltEndsTheProcess) {
   EXPECT_DEATH(kwHalt(), "kwHalt");
 }
 #endif
+
+TEST(LogTest, AnnouncementsReachStandardErrorOnlyWhenAskedFor) {
+  ztest::tScopedEnvironment noFile("TAVIRU_LOG_FILE", nullptr);
+  {
+    ztest::tScopedEnvironment quiet("TAVIRU_LOG_ANNOUNCEMENTS", nullptr);
+    testing::internal::CaptureStderr();
+    pkgModulePackageEventLog(0, "m.dll", "id", "kwMain", &fakeMain);
+    tavLogEvent("comp", "here: ", 1, "", "refused");
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("comp [1] here: refused\n", written);  // events always, announcements not
+  }
+  {
+    ztest::tScopedEnvironment loud("TAVIRU_LOG_ANNOUNCEMENTS", "1");
+    testing::internal::CaptureStderr();
+    pkgModulePackageEventLog(3, "m.dll", "id", "kwMain", &fakeMain);
+    std::string written = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0u, written.find("package event 3 (process detach) of m.dll")) << written;
+  }
+}
