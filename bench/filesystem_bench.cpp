@@ -113,21 +113,31 @@ bool makeFilesThroughHost(const std::string& dir, int count) {
 }
 #endif
 
-// The directory of kListingEntries files, made once.
+void makeListing(const std::string& d) {
+  makeDirectory(d);
+#if defined(_WIN32)
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr &&
+      makeFilesThroughHost(d, kListingEntries))
+    return;
+#endif
+  char name[32];
+  for (int i = 0; i < kListingEntries; ++i) {
+    std::snprintf(name, sizeof name, "/entry-%06d.dat", i);
+    makeFile(d + name);
+  }
+}
+
+// The directory of kListingEntries files, made once and read twice so that no contender
+// meets it cold.
 const std::string& listingDirectory() {
   static std::string dir = [] {
     std::string d = benchRoot() + "/listing";
-    makeDirectory(d);
-#if defined(_WIN32)
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    if (ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr &&
-        makeFilesThroughHost(d, kListingEntries))
-      return d;
-#endif
-    char name[32];
-    for (int i = 0; i < kListingEntries; ++i) {
-      std::snprintf(name, sizeof name, "/entry-%06d.dat", i);
-      makeFile(d + name);
+    makeListing(d);
+    for (int pass = 0; pass < 2; ++pass) {
+      tVector<tString> names;
+      tStatus status = 0;
+      getFilenamesInDirectory(tString(d.c_str()), tString("*"), names, status, 1);
     }
     return d;
   }();
