@@ -37,27 +37,35 @@ const int kTreeDirectories = 1000;
 const int kFilesPerDirectory = 100;
 const int kListingEntries = 100000;
 
-std::string benchRoot() {
-  static std::string root = [] {
+std::string makeBenchRoot() {
 #if defined(_WIN32)
-    char buffer[MAX_PATH + 1];
-    DWORD n = GetTempPathA(sizeof buffer, buffer);
-    std::string base(buffer, n);
-    for (char& c : base) if (c == '\\') c = '/';
-    std::string dir = base + "zoraku-bench-" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(dir.c_str(), nullptr);
+  char buffer[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof buffer, buffer);
+  std::string base(buffer, n);
+  for (char& c : base) if (c == '\\') c = '/';
+  std::string dir = base + "zoraku-bench-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
 #else
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                      "/zoraku-bench-" + std::to_string(getpid());
-    mkdir(dir.c_str(), 0700);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                    "/zoraku-bench-" + std::to_string(getpid());
+  mkdir(dir.c_str(), 0700);
 #endif
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(benchRoot(), ignored);
-    });
-    return dir;
-  }();
+  return dir;
+}
+
+const std::string& benchRoot();
+
+void removeBenchRoot() {
+  std::error_code ignored;
+  std::filesystem::remove_all(benchRoot(), ignored);
+}
+
+const std::string& benchRoot() {
+  static const std::string root = makeBenchRoot();
+  // Registered once root is complete, so that it runs while root still exists.
+  static const bool removedAtExit = std::atexit(removeBenchRoot) == 0;
+  (void)removedAtExit;
   return root;
 }
 
