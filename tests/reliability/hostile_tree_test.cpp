@@ -411,6 +411,7 @@ unsigned long long race(tSwapRace& swaps, unsigned long long budget, Remove remo
       *lost = true;
       break;
     }
+    if (*rounds == 1000 && swaps.swaps() == first) break;  // no swap works here: the test fails
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   unsigned long long made = swaps.swaps() - first;
