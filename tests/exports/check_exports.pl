@@ -44,7 +44,7 @@ sub run {
   my @command = @_;
   open(my $pipe, '-|', @command) or fail("cannot run @command: $!");
   my @lines = <$pipe>;
-  close($pipe) or fail("@command failed (exit status " . ($? >> 8) . ")");
+  close($pipe) or fail("$command[0] failed (exit status " . ($? >> 8) . ")");
   chomp(@lines);
   return @lines;
 }
@@ -71,7 +71,11 @@ sub pe_exports {
     push @mangled, $1 if $in_table && /^\s*\[\s*\d+\]\s+(\S+)/;
   }
   return () unless @mangled;
-  my @names = grep { !/$instrumentation/ } run($cxxfilt, @mangled);
+  # The export table has the names without the leading underscore that i686 object files add,
+  # so no demangler may strip one (the mingw c++filt would, and then demangle nothing).
+  my @names = grep { !/$instrumentation/ } run($cxxfilt, '--no-strip-underscore', @mangled);
+  my @left = grep { /^_Z/ } @names;
+  fail("$cxxfilt left names of $dll mangled, e.g. $left[0]") if @left;
   return unique_sorted(@names);
 }
 
