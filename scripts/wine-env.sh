@@ -1,5 +1,5 @@
-# The Wine environment of the project, sourced by wine-run.sh and test-all.sh so that the
-# programs CTest starts and the wineserver test-all.sh keeps alive use the same prefix.
+# The Wine environment of the project, sourced by wine-run.sh and wine-server.sh so that the
+# programs CTest starts and the wineserver that test-all.sh keeps alive use the same prefix.
 # ZORAKU_WINEPREFIX (or WINEPREFIX) picks another prefix; it must belong to the current user.
 : "${HOME:=$(getent passwd "$(id -u)" | cut -d: -f6)}"
 export WINEDEBUG=${WINEDEBUG:--all}
