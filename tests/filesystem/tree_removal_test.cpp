@@ -481,21 +481,34 @@ TEST_F(TreeRemovalTest, ADirectorySwappedForALinkAfterTheListingIsNotEntered) {
   }
 }
 
+// The file is made before the directory goes, so it can never take over the directory's file
+// id (file systems reuse inode numbers, which would make the outcome depend on timing).
 void swapForFileRightAfterRead(const std::string& path) {
   if (path != *gScratch / "tree/a/b") return;
+  gScratch->makeFile("tree/a/b-new");
   ztest::removeTreeForTests(path);
-  gScratch->makeFile("tree/a/b");
+  ASSERT_TRUE(ztest::renameEntry(*gScratch / "tree/a/b-new", path));
 }
 
-TEST_F(TreeRemovalTest, ADirectorySwappedForAFileAfterTheListingIsDeletedAsAFile) {
+// A directory that turns into a file between the listing and its turn: off Windows the walk
+// handles the entry as it finds it and deletes the file; on Windows the entry is no longer the
+// object listed (another file id), so the walk refuses it and every directory above stays.
+TEST_F(TreeRemovalTest, ADirectorySwappedForAFileAfterTheListing) {
   makeTree();
   gScratch = &scratch;
   tWalkSpy spy;
   gAfterRead = swapForFileRightAfterRead;
   tStatus status = 0;
+#if defined(_WIN32)
+  EXPECT_EQ(removeDirectoryTree(text(scratch / "tree"), status), 0u);
+  EXPECT_STATUS(kStatusFileOperationFailed, status);
+  EXPECT_TRUE(scratch.exists("tree/a/b"));
+  EXPECT_TRUE(scratch.exists("tree/a"));
+#else
   EXPECT_EQ(removeDirectoryTree(text(scratch / "tree"), status), 1u);
   EXPECT_STATUS(0, status);
   EXPECT_FALSE(scratch.exists("tree"));
+#endif
 }
 
 #if !defined(_WIN32)
