@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Installs what is missing (Debian 12, as root), then builds and tests every preset: native
-# x86-64, the sanitizer build, 32-bit Linux and the Windows build under Wine.
+# x86-64, the sanitizer build, 32-bit Linux, the Windows build under Wine (also with UBSan),
+# then runs the fuzz targets and the ThreadSanitizer stage.
 #
 #   scripts/test-all.sh [--no-install] [--fresh] [PRESET ...]
 #
-# PRESET is one of posix, posix-debug, posix-m32, win32 (default: all four, in that order).
+# PRESET is one of posix, posix-debug, posix-m32, win32, win32-ubsan, or one of the extra
+# stages fuzz (scripts/fuzz.sh) and tsan (scripts/tsan.sh); the default is all of them, in
+# that order.
 # Each preset's workflow (configure, build, test) runs in build/PRESET; --fresh configures
 # it anew. --no-install skips the package check. A failing preset does not stop the others;
 # the exit status is non-zero when any failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-all_presets=(posix posix-debug posix-m32 win32)
+all_presets=(posix posix-debug posix-m32 win32 win32-ubsan fuzz tsan)
 
 usage() {
-  sed -n '2,10s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  sed -n '2,12s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
 }
 
 install=1
@@ -25,11 +28,13 @@ for arg in "$@"; do
     -h|--help) usage; exit 0 ;;
     --no-install) install=0 ;;
     --fresh) fresh=(--fresh) ;;
-    posix|posix-debug|posix-m32|win32) presets+=("$arg") ;;
+    posix|posix-debug|posix-m32|win32|win32-ubsan|fuzz|tsan) presets+=("$arg") ;;
     *) echo "test-all.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
   esac
 done
 [ ${#presets[@]} -gt 0 ] || presets=("${all_presets[@]}")
+stage_install=()
+[ $install -eq 1 ] || stage_install=(--no-install)
 
 source "$root/scripts/packages.sh"
 if [ $install -eq 1 ]; then
@@ -45,13 +50,19 @@ for preset in "${presets[@]}"; do
   echo "=== $preset ==="
   started=$SECONDS
   status=0
-  if [ "$preset" = win32 ]; then
-    zoraku_wineserver_start || status=$?
-  fi
+  case $preset in
+    win32*) zoraku_wineserver_start || status=$? ;;
+  esac
   if [ $status -eq 0 ]; then
-    (cd "$root" && cmake --workflow --preset "$preset" "${fresh[@]}") || status=$?
+    case $preset in
+      # Each extra stage checks its own packages (clang and its fuzzer runtime, TSan's).
+      fuzz|tsan) bash "$root/scripts/$preset.sh" "${stage_install[@]}" "${fresh[@]}" || status=$? ;;
+      *) (cd "$root" && cmake --workflow --preset "$preset" "${fresh[@]}") || status=$? ;;
+    esac
   fi
-  [ "$preset" = win32 ] && zoraku_wineserver_stop
+  case $preset in
+    win32*) zoraku_wineserver_stop ;;
+  esac
   elapsed=$((SECONDS - started))
   if [ $status -eq 0 ]; then
     summary+=("$(printf 'test-all: %-12s passed  (%ds)' "$preset" "$elapsed")")
