@@ -1,15 +1,38 @@
 # zoraku_output_case(NAME PROGRAM <target> ARGS "<words>" EXIT <status>
 #                    [OUT <regex>[@@<regex>...] | OUT_EMPTY] [ERR <regex>... | ERR_EMPTY]
+#                    [JSON <check>[@@<check>...]]
+#                    [SCRATCH] [PRESENT <path>...] [ABSENT <path>...]
+#                    [REGISTRY <file> | REGISTRY NONE]
 #                    [COMPONENT_PATH a,b] [DEFAULT_LOG] [ENV NAME=value ...])
 # One CTest test that runs the program (through the cross-compiling emulator where there is
 # one) and checks its exit status, and that every regex matches its stream; OUT_EMPTY and
 # ERR_EMPTY require the stream to stay empty. Line ends are compared as "\n" on every target.
+#
+# JSON parses standard output as JSON and checks members, named by a path of member names and
+# array indices separated by '.' ("entries.0.kind"; "." alone is the whole document):
+#   path=text   the value is exactly text        path~regex  the value matches regex
+#   path#n      the array or object has n items  path:TYPE   NULL, NUMBER, STRING, BOOLEAN,
+#                                                            ARRAY or OBJECT
+# (booleans read as ON and OFF). A document that does not parse fails the test.
+#
+# SCRATCH gives the case a fresh folder with a small tree (see run_and_check.cmake); the text
+# @SCRATCH@ in ARGS, in the regexes and in the JSON checks stands for it, as the program sees
+# it (under Wine with its drive letter). PRESENT and ABSENT name paths relative to it that must
+# exist, or must not, after the run.
+#
+# REGISTRY gives the environment functions a configuration: natively ZORAKU_REGISTRY names the
+# file (NONE: a file that does not exist); under Wine the file is imported into the prefix's
+# registry after HKEY_LOCAL_MACHINE\SOFTWARE\Corvane has been deleted, and that key is deleted
+# again afterwards. Such cases hold the "registry" resource lock, as every test that writes
+# Wine's registry does.
+#
 # The platform layer's log (package events of the modules, among others) goes to NAME.log in
 # the build folder, so that stderr holds only what the program itself writes; DEFAULT_LOG
 # leaves TAVIRU_LOG_FILE unset, and the log then goes to stderr too. ENV sets further
 # variables for the program.
 function(zoraku_output_case name)
-  cmake_parse_arguments(PARSE_ARGV 1 C "OUT_EMPTY;ERR_EMPTY;DEFAULT_LOG" "PROGRAM;ARGS;EXIT;OUT;ERR;COMPONENT_PATH" "ENV")
+  cmake_parse_arguments(PARSE_ARGV 1 C "OUT_EMPTY;ERR_EMPTY;DEFAULT_LOG;SCRATCH"
+    "PROGRAM;ARGS;EXIT;OUT;ERR;JSON;COMPONENT_PATH;REGISTRY" "ENV;PRESENT;ABSENT")
   set(defines -DPROGRAM=$<TARGET_FILE:${C_PROGRAM}> "-DARGS=${C_ARGS}" -DEXPECT_EXIT=${C_EXIT})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(APPEND defines -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
@@ -21,6 +44,24 @@ function(zoraku_output_case name)
       list(APPEND defines "-DEXPECT_${field}=")
     endif()
   endforeach()
+  if(DEFINED C_JSON)
+    list(APPEND defines "-DEXPECT_JSON=${C_JSON}")
+  endif()
+  if(C_SCRATCH OR DEFINED C_REGISTRY)
+    list(APPEND defines -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch/${name})
+  endif()
+  if(C_SCRATCH)
+    list(APPEND defines -DMAKE_TREE=ON)
+  endif()
+  foreach(field PRESENT ABSENT)
+    if(C_${field})
+      list(JOIN C_${field} "@@" paths)
+      list(APPEND defines "-DEXPECT_${field}=${paths}")
+    endif()
+  endforeach()
+  if(DEFINED C_REGISTRY)
+    list(APPEND defines "-DREGISTRY=${C_REGISTRY}")
+  endif()
   if(NOT C_DEFAULT_LOG)
     list(APPEND defines -DLOG_FILE=${CMAKE_CURRENT_BINARY_DIR}/${name}.log)
   endif()
@@ -31,5 +72,8 @@ function(zoraku_output_case name)
   set_tests_properties(${name} PROPERTIES TIMEOUT 120)
   if(C_ENV)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${C_ENV}")
+  endif()
+  if(DEFINED C_REGISTRY AND CMAKE_CROSSCOMPILING_EMULATOR)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK registry)
   endif()
 endfunction()

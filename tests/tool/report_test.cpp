@@ -68,6 +68,26 @@ TEST(Report, JsonKeepsTheOrderAndTheKindOfEachMember) {
             printed(report, true));
 }
 
+TEST(Report, YesNoAndAbsentValuesInBothForms) {
+  tReport report;
+  report.addBool("on", "on", true);
+  report.addBool("off", "off", false);
+  report.addOptionalText("here", "here", true, "value", "(unset)");
+  report.addOptionalText("gone", "gone", false, "ignored", "(unset)");
+  EXPECT_EQ("on    yes\n"
+            "off   no\n"
+            "here  value\n"
+            "gone  (unset)\n",
+            printed(report, false));
+  EXPECT_EQ("{\n"
+            "  \"on\": true,\n"
+            "  \"off\": false,\n"
+            "  \"here\": \"value\",\n"
+            "  \"gone\": null\n"
+            "}\n",
+            printed(report, true));
+}
+
 TEST(Report, EmptyReportIsAnEmptyObject) {
   EXPECT_EQ("{}\n", printed(tReport(), true));
   EXPECT_EQ("", printed(tReport(), false));

@@ -21,6 +21,14 @@ typedef std::function<int()> tCommandRun;
 typedef void (*tAddCommand)(CLI::App& app, tCommandRun& run);
 
 void addInfoCommand(CLI::App& app, tCommandRun& run);
+void addLsCommand(CLI::App& app, tCommandRun& run);
+void addExistsCommand(CLI::App& app, tCommandRun& run);
+void addMkdirCommand(CLI::App& app, tCommandRun& run);
+void addRmCommand(CLI::App& app, tCommandRun& run);
+void addRmtreeCommand(CLI::App& app, tCommandRun& run);
+void addNumCommand(CLI::App& app, tCommandRun& run);
+void addCyclesCommand(CLI::App& app, tCommandRun& run);
+void addVersionCommand(CLI::App& app, tCommandRun& run);
 
 // Prints "zoraku: error: message" to standard error and answers kExitFailure.
 int reportFailure(const std::string& message);

@@ -14,7 +14,9 @@ namespace nZorakuTool {
 
 namespace {
 
-const tAddCommand kCommands[] = {addInfoCommand};
+const tAddCommand kCommands[] = {addInfoCommand,   addLsCommand,  addExistsCommand,
+                                 addMkdirCommand,  addRmCommand,  addRmtreeCommand,
+                                 addNumCommand,    addCyclesCommand, addVersionCommand};
 
 std::string usageMessage(const std::string& problem) {
   return "zoraku: error: " + problem + "\nRun 'zoraku --help' for usage.\n";

@@ -1,0 +1,131 @@
+// zoraku cycles: a duration in counts of a cycle counter, or counts as a duration.
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <zoraku/timing.h>
+
+#include "command.h"
+#include "report.h"
+
+namespace nZorakuTool {
+
+namespace {
+
+struct tCyclesOptions {
+  std::string value;
+  nZORAK100::tTimerTimeUnit unit = nZORAK100::kTimerTimeUnitSeconds;
+  bool fromCounts = false;
+  bool safer = false;
+  bool json = false;
+};
+
+const char* const kUnitNames[] = {"ps", "ns", "us", "ms", "s", "min", "h"};
+
+// Every unit by its short name, its long name and its value.
+std::map<std::string, nZORAK100::tTimerTimeUnit> unitsByName() {
+  const char* const longNames[] = {"picoseconds", "nanoseconds", "microseconds", "milliseconds",
+                                   "seconds",     "minutes",     "hours"};
+  std::map<std::string, nZORAK100::tTimerTimeUnit> units;
+  for (unsigned unit = 0; unit <= nZORAK100::kTimerTimeUnitHours; ++unit) {
+    const nZORAK100::tTimerTimeUnit value = static_cast<nZORAK100::tTimerTimeUnit>(unit);
+    units[kUnitNames[unit]] = value;
+    units[longNames[unit]] = value;
+    units[std::to_string(unit)] = value;
+  }
+  return units;
+}
+
+// Turns a unit's name, in any case, into its value, which the option then reads.
+CLI::Validator unitValidator() {
+  return CLI::Validator(
+      [](std::string& text) {
+        std::string lower = text;
+        for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        const std::map<std::string, nZORAK100::tTimerTimeUnit> units = unitsByName();
+        const auto found = units.find(lower);
+        if (found == units.end()) {
+          return "'" + text + "' is not a unit: ps, ns, us, ms, s, min or h (or picoseconds ... "
+                              "hours, or 0 to 6)";
+        }
+        text = std::to_string(static_cast<unsigned>(found->second));
+        return std::string();
+      },
+      "ps|ns|us|ms|s|min|h");
+}
+
+uint64_t parseCount(const std::string& text, const char* what) {
+  uint64_t value = 0;
+  bool valid = !text.empty() && text.size() <= 20;
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      valid = false;
+      break;
+    }
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) {
+      valid = false;
+      break;
+    }
+    value = value * 10 + digit;
+  }
+  if (!valid) {
+    throw CLI::ValidationError(what, "'" + text + "' is not a whole number from 0 to " +
+                                         std::to_string(UINT64_MAX));
+  }
+  return value;
+}
+
+int runCycles(const tCyclesOptions& options, uint64_t value) {
+  const nZORAK100::tCPUCycleCounter* counter = options.safer
+                                                   ? nZORAK100::getSaferCPUCycleCounter()
+                                                   : nZORAK100::getCPUCycleCounter();
+  const uint64_t converted = options.fromCounts ? counter->convertFromCycles(value, options.unit)
+                                                : counter->convertToCycles(value, options.unit);
+  const uint64_t counts = options.fromCounts ? value : converted;
+  const uint64_t duration = options.fromCounts ? converted : value;
+  const char* unitName = kUnitNames[options.unit];
+
+  tReport report;
+  report.addText("counter", "counter", options.safer ? "safer" : "normal",
+                 options.safer ? "(precise timebase)" : "(time-stamp counter)");
+  report.addNumber("frequency", "frequency", counter->getFrequency(), "counts per second");
+  report.addNumber("duration", "duration", duration, unitName);
+  report.addJsonText("unit", unitName);
+  report.addNumber("counts", "counts", counts);
+  report.print(std::cout, options.json);
+  return kExitSuccess;
+}
+
+}  // namespace
+
+void addCyclesCommand(CLI::App& app, tCommandRun& run) {
+  auto options = std::make_shared<tCyclesOptions>();
+  CLI::App* cycles =
+      app.add_subcommand("cycles", "Convert a duration to cycle-counter counts, or back");
+  cycles->add_option("VALUE", options->value, "The duration, or with --from the count")
+      ->required();
+  cycles->add_option("UNIT", options->unit, "The unit of the duration")
+      ->required()
+      ->transform(unitValidator());
+  cycles->add_flag("--from", options->fromCounts, "VALUE is a count: print it as a duration");
+  cycles->add_flag("--safer", options->safer,
+                   "Use the safer counter (precise timebase) instead of the time-stamp counter");
+  cycles->add_flag("--json", options->json, "Print one JSON object instead of text");
+  cycles->footer(
+      "'zoraku cycles 1 ms' prints the counts of one millisecond, 'zoraku cycles --from\n"
+      "3000000 ms' the duration of 3000000 counts in milliseconds, rounded up: at least 1\n"
+      "for any count above 0. The conversions are the library's 64-bit forms, with the\n"
+      "counter's calibrated factors: a duration converts digit by digit, each digit's\n"
+      "share rounded, and never to fewer than 1 count when it is above 0. VALUE is a\n"
+      "whole number from 0 to 18446744073709551615; results wrap modulo 2^64.\n"
+      "JSON members: counter (normal or safer), frequency, duration, unit, counts.\n");
+  cycles->callback([options, &run] {
+    const uint64_t value = parseCount(options->value, "VALUE");
+    run = [options, value] { return runCycles(*options, value); };
+  });
+}
+
+}  // namespace nZorakuTool

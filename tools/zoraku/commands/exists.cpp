@@ -1,0 +1,54 @@
+// zoraku exists: what the path queries answer for one path.
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <zoraku/containers.h>
+#include <zoraku/filesystem.h>
+#include <zoraku/status.h>
+
+#include "command.h"
+#include "library_text.h"
+#include "report.h"
+
+namespace nZorakuTool {
+
+namespace {
+
+struct tExistsOptions {
+  std::string path;
+  bool json = false;
+};
+
+int runExists(const tExistsOptions& options) {
+  const nZORAK100::tString path = toLibraryText(options.path);
+  // isDirectory reports a missing entry through its status; here that is simply "no".
+  nZORAK100::tStatus status = 0;
+  const bool directory = nZORAK100::isDirectory(path, status) != 0;
+
+  tReport report;
+  report.addText("path", "path", options.path);
+  report.addBool("exists", "exists", nZORAK100::pathExists(path) != 0);
+  report.addBool("directory", "directory", directory);
+  report.addBool("link", "link", nZORAK100::isSymlink(path) != 0);
+  report.print(std::cout, options.json);
+  return kExitSuccess;
+}
+
+}  // namespace
+
+void addExistsCommand(CLI::App& app, tCommandRun& run) {
+  auto options = std::make_shared<tExistsOptions>();
+  CLI::App* exists = app.add_subcommand("exists", "Tell whether a path exists, and what it is");
+  exists->add_option("PATH", options->path, "The path, as the system takes it")->required();
+  exists->add_flag("--json", options->json, "Print one JSON object instead of text");
+  exists->footer(
+      "exists: the system reports an entry for PATH (a file, a directory or a link, dangling\n"
+      "or not). directory: PATH is a directory or a link to one. link: PATH itself is a\n"
+      "symbolic link (on Windows also a junction). Links are not followed for exists and\n"
+      "link. The exit status is 0 whatever the answers are.\n"
+      "JSON members: path, exists, directory, link (true or false).\n");
+  exists->callback([options, &run] { run = [options] { return runExists(*options); }; });
+}
+
+}  // namespace nZorakuTool
