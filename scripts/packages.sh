@@ -9,7 +9,8 @@
 
 # Everything the presets need: native and -m32 builds, the mingw build and Wine to run it,
 # GoogleTest/GoogleMock (natively and for i386; the mingw build compiles the sources that
-# libgtest-dev ships), Google Benchmark, and the argument parser of the zoraku tool.
+# libgtest-dev ships), Google Benchmark, the argument parser of the zoraku tool, and
+# pkg-config for the test that builds a caller against the installed package.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -17,6 +18,7 @@ ZORAKU_PACKAGES_ALL=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libcli11-dev
+  pkg-config
 )
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
