@@ -26,8 +26,8 @@ void appendShortTexts(benchmark::State& state) {
 
 void BM_tString_append(benchmark::State& state) { appendShortTexts<nZORAK100::tString>(state); }
 void BM_std_string_append(benchmark::State& state) { appendShortTexts<std::string>(state); }
-BENCHMARK(BM_tString_append)->Arg(8)->Arg(64)->Arg(512);
-BENCHMARK(BM_std_string_append)->Arg(8)->Arg(64)->Arg(512);
+BENCHMARK(BM_tString_append)->Name("string_append/ours")->Arg(8)->Arg(64)->Arg(512);
+BENCHMARK(BM_std_string_append)->Name("string_append/std_string")->Arg(8)->Arg(64)->Arg(512);
 
 template <class List, class String>
 void pushBackStrings(benchmark::State& state) {
@@ -48,8 +48,8 @@ void BM_tVector_tString_push_back(benchmark::State& state) {
 void BM_std_vector_string_push_back(benchmark::State& state) {
   pushBackStrings<std::vector<std::string>, std::string>(state);
 }
-BENCHMARK(BM_tVector_tString_push_back)->Arg(16)->Arg(256);
-BENCHMARK(BM_std_vector_string_push_back)->Arg(16)->Arg(256);
+BENCHMARK(BM_tVector_tString_push_back)->Name("string_list_push_back/ours")->Arg(16)->Arg(256);
+BENCHMARK(BM_std_vector_string_push_back)->Name("string_list_push_back/std_vector")->Arg(16)->Arg(256);
 
 }  // namespace
 

@@ -80,7 +80,7 @@ void BM_raw_RegQueryValueExA(benchmark::State& state) {
     benchmark::DoNotOptimize(buffer);
   }
 }
-BENCHMARK(BM_raw_RegQueryValueExA);
+BENCHMARK(BM_raw_RegQueryValueExA)->Name("directory_lookup/RegQueryValueExA");
 
 void BM_raw_RegQueryValueExW_dword(benchmark::State& state) {
   writeRegistry();
@@ -96,7 +96,7 @@ void BM_raw_RegQueryValueExW_dword(benchmark::State& state) {
     benchmark::DoNotOptimize(value);
   }
 }
-BENCHMARK(BM_raw_RegQueryValueExW_dword);
+BENCHMARK(BM_raw_RegQueryValueExW_dword)->Name("timeout_lookup/RegQueryValueExW_dword");
 
 #define ZORAKU_BENCH_SETUP() writeRegistry()
 
@@ -128,7 +128,9 @@ void BM_raw_open_read_close(benchmark::State& state) {
     benchmark::DoNotOptimize(got);
   }
 }
-BENCHMARK(BM_raw_open_read_close);
+// The baseline of both kinds of lookup.
+BENCHMARK(BM_raw_open_read_close)->Name("directory_lookup/open_read_close");
+BENCHMARK(BM_raw_open_read_close)->Name("timeout_lookup/open_read_close");
 
 // A handful of values in a large file: what the parser costs per byte, beside the least
 // a line-oriented reader does (finding the line ends).
@@ -161,7 +163,7 @@ void BM_parseRegistryText_1MiB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_parseRegistryText_1MiB);
+BENCHMARK(BM_parseRegistryText_1MiB)->Name("parse_1MiB/ours");
 
 void BM_raw_line_scan_1MiB(benchmark::State& state) {
   std::vector<uint8_t> text = largeText();
@@ -177,7 +179,7 @@ void BM_raw_line_scan_1MiB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_raw_line_scan_1MiB);
+BENCHMARK(BM_raw_line_scan_1MiB)->Name("parse_1MiB/line_scan");
 
 #define ZORAKU_BENCH_SETUP() storePath()
 
@@ -199,7 +201,7 @@ void BM_copyOrvDirName(benchmark::State& state) {
   char buffer[256];
   for (auto _ : state) benchmark::DoNotOptimize(copyOrvDirName(sizeof buffer, buffer, 0));
 }
-BENCHMARK(BM_copyOrvDirName);
+BENCHMARK(BM_copyOrvDirName)->Name("directory_lookup/ours_copyOrvDirName");
 
 void BM_getOrvDirectoryName(benchmark::State& state) {
   if (!storeAnswers(state)) return;
@@ -210,13 +212,13 @@ void BM_getOrvDirectoryName(benchmark::State& state) {
     benchmark::DoNotOptimize(directory.c_str());
   }
 }
-BENCHMARK(BM_getOrvDirectoryName);
+BENCHMARK(BM_getOrvDirectoryName)->Name("directory_lookup/ours_getOrvDirectoryName");
 
 void BM_getNetworkConfigTimeoutMilliseconds(benchmark::State& state) {
   if (!storeAnswers(state)) return;
   for (auto _ : state) benchmark::DoNotOptimize(getNetworkConfigTimeoutMilliseconds());
 }
-BENCHMARK(BM_getNetworkConfigTimeoutMilliseconds);
+BENCHMARK(BM_getNetworkConfigTimeoutMilliseconds)->Name("timeout_lookup/ours");
 
 }  // namespace
 

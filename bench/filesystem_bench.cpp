@@ -169,7 +169,7 @@ void BM_getFilenamesInDirectory(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries));
   state.SetLabel(flags & 1 ? "bare names" : "full paths");
 }
-BENCHMARK(BM_getFilenamesInDirectory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_getFilenamesInDirectory)->Name("listing/ours")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #if defined(_WIN32)
 
@@ -191,7 +191,7 @@ void BM_FindFirstFile_raw(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries));
 }
-BENCHMARK(BM_FindFirstFile_raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFirstFile_raw)->Name("listing/FindFirstFile_raw")->Unit(benchmark::kMillisecond);
 
 // The same loop keeping the texts the listing reports, in std::string.
 void BM_FindFirstFile_collect(benchmark::State& state) {
@@ -215,7 +215,7 @@ void BM_FindFirstFile_collect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries));
   state.SetLabel(bare ? "bare names" : "full paths");
 }
-BENCHMARK(BM_FindFirstFile_collect)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFirstFile_collect)->Name("listing/FindFirstFile_collect")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 #else
 
@@ -234,7 +234,7 @@ void BM_readdir_raw(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries));
 }
-BENCHMARK(BM_readdir_raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readdir_raw)->Name("listing/readdir_raw")->Unit(benchmark::kMillisecond);
 
 // The same loop keeping the texts the listing reports, with and without a pattern test.
 void BM_readdir_collect(benchmark::State& state) {
@@ -256,7 +256,7 @@ void BM_readdir_collect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries));
   state.SetLabel(std::string(bare ? "bare names" : "full paths") + (match ? ", fnmatch" : ""));
 }
-BENCHMARK(BM_readdir_collect)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readdir_collect)->Name("listing/readdir_collect")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 #endif
 
@@ -300,7 +300,7 @@ void BM_removeDirectoryTree(benchmark::State& state) {
     removeDirectoryTree(tString(top.c_str()), status);
   });
 }
-BENCHMARK(BM_removeDirectoryTree)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_removeDirectoryTree)->Name("remove_tree/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_std_filesystem_remove_all(benchmark::State& state) {
   removeTrees(state, [](const std::string& top) {
@@ -308,7 +308,7 @@ void BM_std_filesystem_remove_all(benchmark::State& state) {
     std::filesystem::remove_all(top, ignored);
   });
 }
-BENCHMARK(BM_std_filesystem_remove_all)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_std_filesystem_remove_all)->Name("remove_tree/std_filesystem_remove_all")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 #if defined(_WIN32)
 
@@ -334,7 +334,7 @@ void deleteRecursively(const std::string& path) {
 void BM_Win32_recursive_delete(benchmark::State& state) {
   removeTrees(state, deleteRecursively);
 }
-BENCHMARK(BM_Win32_recursive_delete)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Win32_recursive_delete)->Name("remove_tree/Win32_recursive_delete")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 #else
 
@@ -344,7 +344,7 @@ void BM_rm_rf(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "rm -rf failed\n");
   });
 }
-BENCHMARK(BM_rm_rf)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rm_rf)->Name("remove_tree/rm_rf")->Iterations(3)->Unit(benchmark::kMillisecond);
 
 #endif
 

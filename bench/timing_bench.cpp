@@ -34,7 +34,7 @@ using nZORAK100::nTimingDetail::tCycleCounterAccess;
 void BM_readCPUCounterValue_u64_ns(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_ns());
 }
-BENCHMARK(BM_readCPUCounterValue_u64_ns);
+BENCHMARK(BM_readCPUCounterValue_u64_ns)->Name("read_counter_ns/ours");
 
 #if defined(_WIN32)
 void BM_QueryPerformanceCounter(benchmark::State& state) {
@@ -44,7 +44,7 @@ void BM_QueryPerformanceCounter(benchmark::State& state) {
     benchmark::DoNotOptimize(now.QuadPart);
   }
 }
-BENCHMARK(BM_QueryPerformanceCounter);
+BENCHMARK(BM_QueryPerformanceCounter)->Name("read_counter_ns/QueryPerformanceCounter");
 #else
 void BM_clock_gettime_monotonic(benchmark::State& state) {
   for (auto _ : state) {
@@ -54,13 +54,13 @@ void BM_clock_gettime_monotonic(benchmark::State& state) {
                              static_cast<uint64_t>(now.tv_nsec));
   }
 }
-BENCHMARK(BM_clock_gettime_monotonic);
+BENCHMARK(BM_clock_gettime_monotonic)->Name("read_counter_ns/clock_gettime");
 #endif
 
 void BM_rdtsc_alone(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(nZORAK100::nOs::readTimeStampCounter());
 }
-BENCHMARK(BM_rdtsc_alone);
+BENCHMARK(BM_rdtsc_alone)->Name("read_counter_ns/rdtsc");
 
 // ---- Converting counts -----------------------------------------------------------------
 
@@ -91,7 +91,7 @@ void BM_convertFromCycles_u64(benchmark::State& state) {
     benchmark::DoNotOptimize(counter.convertFromCycles(nZORAK100::u64(counts[i++ & 1023]), unit));
   }
 }
-BENCHMARK(BM_convertFromCycles_u64)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_convertFromCycles_u64)->Name("convertFromCycles_u64/ours")->Arg(1)->Arg(2)->Arg(3);
 
 // The digit walk as it reads, one division per decade: the library's own fallback.
 void BM_plain_digit_loop(benchmark::State& state) {
@@ -102,7 +102,7 @@ void BM_plain_digit_loop(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(
         nZORAK100::nTimingDetail::fromCyclesPlain(factors, counts[i++ & 1023], unit));
 }
-BENCHMARK(BM_plain_digit_loop)->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_plain_digit_loop)->Name("convertFromCycles_u64/plain_digit_loop")->Arg(1)->Arg(2)->Arg(3);
 
 // ---- The timer -------------------------------------------------------------------------
 
@@ -114,7 +114,7 @@ void BM_timer_start_elapsed_stop(benchmark::State& state) {
     timer.stop(nullptr);
   }
 }
-BENCHMARK(BM_timer_start_elapsed_stop);
+BENCHMARK(BM_timer_start_elapsed_stop)->Name("timer_start_elapsed_stop/ours");
 
 // The same three readings of the timebase, bare.
 void BM_timebase_read_three_times(benchmark::State& state) {
@@ -125,7 +125,7 @@ void BM_timebase_read_three_times(benchmark::State& state) {
     benchmark::DoNotOptimize(timebase.getCounterValue(nullptr));
   }
 }
-BENCHMARK(BM_timebase_read_three_times);
+BENCHMARK(BM_timebase_read_three_times)->Name("timer_start_elapsed_stop/timebase_read_three_times");
 
 // ---- Calibration -----------------------------------------------------------------------
 
@@ -174,7 +174,7 @@ void BM_calibrate_both_counters(benchmark::State& state) {
   state.counters["worst_ppm"] = worst;
   state.counters["reference_hz"] = reference;
 }
-BENCHMARK(BM_calibrate_both_counters)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_calibrate_both_counters)->Name("calibrate_both_counters/ours")->Unit(benchmark::kMicrosecond);
 
 // What every calibration pays regardless of how it measures: two loads and unloads of the
 // component with a socket made and given back.
@@ -194,7 +194,7 @@ void BM_component_round_trip_twice(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_component_round_trip_twice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_component_round_trip_twice)->Name("calibrate_both_counters/component_round_trip_twice")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
