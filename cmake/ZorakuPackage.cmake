@@ -10,6 +10,7 @@
 #   lib/cmake/zoraku/              find_package(zoraku CONFIG): zoraku::zoraku, which brings
 #                                  zoraku::taviru and zoraku::brasku
 #   lib/pkgconfig/zoraku.pc
+#   share/man/man1/zoraku.1        the tool's manual page (POSIX)
 #
 # The calibration component zorakk is loaded at run time from the platform layer's folder, so
 # it is installed beside taviru and is no target a caller links.
@@ -23,6 +24,10 @@ install(DIRECTORY
   ${PROJECT_SOURCE_DIR}/include/brasku
   ${PROJECT_SOURCE_DIR}/include/zorakk
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+if(NOT WIN32)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/zoraku.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 install(EXPORT zorakuTargets NAMESPACE zoraku:: DESTINATION ${ZORAKU_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/zorakuConfig.cmake.in

@@ -31,7 +31,7 @@ if(STEP STREQUAL "install")
     set(expected
       "${BINDIR}/zoraku" "${LIBDIR}/libzoraku\\.so" "${LIBDIR}/libzoraku\\.so\\.2"
       "${LIBDIR}/libzoraku\\.so\\.2\\.2\\.0" "${LIBDIR}/libtaviru\\.so" "${LIBDIR}/libbrasku\\.so"
-      "${LIBDIR}/libzorakk\\.so")
+      "${LIBDIR}/libzorakk\\.so" "${MANDIR}/man1/zoraku\\.1")
   endif()
   list(APPEND expected
     "${LIBDIR}/cmake/zoraku/zorakuConfig\\.cmake" "${LIBDIR}/cmake/zoraku/zorakuConfigVersion\\.cmake"
