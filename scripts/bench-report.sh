@@ -66,11 +66,13 @@ for section in "$work"/section-*; do
 done
 
 cpu=$(sed -n 's/^model name[[:space:]]*:[[:space:]]*//p' /proc/cpuinfo 2>/dev/null | head -n 1)
-compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$root/build/$preset/CMakeCache.txt" 2>/dev/null)
+compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
+           "$root/build/$preset"/CMakeFiles/*/CMakeCXXCompiler.cmake 2>/dev/null | head -n 1)
 [ -z "$compiler" ] || compiler=$("$compiler" --version 2>/dev/null | head -n 1)
 
 echo "Preset \`$preset\`; $(nproc) processors, ${cpu:-unknown CPU}; $(date -u '+%Y-%m-%d %H:%M UTC')"
 [ -z "$compiler" ] || echo "Compiler: $compiler"
+echo "The last column is our time per iteration over the baseline's: below 1, ours is faster."
 [ "$preset" != win32 ] || echo "Run under $(wine --version 2>/dev/null || echo Wine) with the compatible harness (wall-clock time)."
 echo
 
