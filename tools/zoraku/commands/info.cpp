@@ -104,10 +104,11 @@ std::string valueSource(const char* key, const char* name, bool thirtyTwoBitView
 #if defined(_WIN32)
   path += key;
 #else
-  std::string rest = key;
-  const std::string software = "SOFTWARE\\";
-  if (inThirtyTwoBitView) rest = rest.substr(0, software.size()) + "WOW6432Node\\" + rest.substr(software.size());
-  path += rest;
+  const std::string rest = key;
+  const size_t afterSoftware = std::string("SOFTWARE\\").size();
+  path += inThirtyTwoBitView
+              ? rest.substr(0, afterSoftware) + "WOW6432Node\\" + rest.substr(afterSoftware)
+              : rest;
 #endif
   return path + " \"" + name + "\" (" + (inThirtyTwoBitView ? "32" : "64") + "-bit view)";
 }
