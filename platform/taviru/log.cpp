@@ -56,6 +56,7 @@ bool isSet(const char* variable) {
 // Sends a finished record to the capture, or its line to the sinks. Announcements are routine
 // (four per module and process), so on standard error they appear only when asked for.
 void emit(tLogRecord& record) {
+  if (record.line == nullptr) record.line = "taviru: log line lost (out of memory)";
   {
     std::lock_guard<std::mutex> hold(gCaptureLock);
     if (gCapture != nullptr) {
@@ -100,7 +101,7 @@ void tavLogEvent(const char* component, const char* location, i32 level, const c
 
   tLogRecord record = {};
   record.kind = kLogRecordEvent;
-  record.line = line != nullptr ? line : "taviru: log line lost (out of memory)";
+  record.line = line;
   record.component = component;
   record.location = location;
   record.level = level;
@@ -120,7 +121,7 @@ tStatus pkgModulePackageEventLog(u32 event, const char* moduleFileName, const ch
                      reinterpret_cast<void*>(mainAddress));
   tLogRecord record = {};
   record.kind = kLogRecordPackageEvent;
-  record.line = line != nullptr ? line : "taviru: log line lost (out of memory)";
+  record.line = line;
   record.event = event;
   record.moduleFileName = moduleFileName;
   record.buildIdentity = buildIdentity;
