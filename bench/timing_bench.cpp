@@ -33,6 +33,7 @@ using nZORAK100::nTimingDetail::tCycleCounterAccess;
 
 void BM_readCPUCounterValue_u64_ns(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_ns());
+  state.counters["hz"] = static_cast<double>(nZORAK100::gCPUCycleCounter->getFrequency());
 }
 BENCHMARK(BM_readCPUCounterValue_u64_ns)->Name("read_counter_ns/ours");
 
