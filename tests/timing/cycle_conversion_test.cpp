@@ -333,11 +333,13 @@ TEST(Conversions, TheLookupIsExactAtEveryGroupEdge) {
       if (rest >= frequency) continue;
       uint64_t seconds = random() % 3 == 0 ? 0 : random() % (~0ull / frequency);
       uint64_t count = seconds * frequency + rest;
+      // A count of 2^32 seconds or more may be declined on 32-bit x86 (one division there).
+      bool counted = (count >> 32) < frequency;
       for (uint32_t u = 1; u <= 3; ++u) {
         uint64_t result = 0;
-        ++asked;
+        asked += counted ? 1 : 0;
         if (!fromCyclesLookup(lookup, count, u, result)) continue;
-        ++answered;
+        answered += counted ? 1 : 0;
         ASSERT_EQ(reference.fromCycles(count, u, kMask64), result)
             << "frequency " << frequency << " count " << count << " unit " << u;
       }
@@ -360,15 +362,17 @@ TEST(Conversions, TheLookupAnswersTheCountsOfARunningCounter) {
     tReference reference(factors);
     for (int i = 0; i < 2000; ++i) {
       uint64_t count = i % 2 ? random() : frequency * (random() % 100000000ull) + random() % frequency;
+      bool counted = (count >> 32) < frequency;  // as above
       for (uint32_t u = 1; u <= 3; ++u) {
         uint64_t result = 0;
-        ++asked;
+        asked += counted ? 1 : 0;
         if (!fromCyclesLookup(lookup, count, u, result)) continue;
-        ++answered;
+        answered += counted ? 1 : 0;
         ASSERT_EQ(reference.fromCycles(count, u, kMask64), result) << frequency << " " << count;
       }
     }
   }
+  EXPECT_GT(asked, 1000000);
   EXPECT_GT(answered, asked - asked / 1000);
 }
 
