@@ -449,7 +449,9 @@ u32 deleteThroughHandle(HANDLE handle, const WCHAR* path, u64 id) {
 
 // Removes a file or a link (the link itself) named by a wide path; listedId as in sameObject.
 u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
-  HANDLE handle = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+  tSystemPath system(path);
+  if (system.text() == nullptr) return system.error();
+  HANDLE handle = CreateFileW(system.text(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                               OPEN_EXISTING, kOpenEntryFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return GetLastError();
   tHandleFacts facts = {};
@@ -461,7 +463,7 @@ u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
   // Whether the open followed a link; for other entries the id check answers that.
   bool followed = false;
   if (expectLink && !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    DWORD shown = GetFileAttributesW(path);
+    DWORD shown = GetFileAttributesW(system.text());
     followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT);
   }
   u32 refusal = kFsErrorNone;
@@ -579,16 +581,20 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   }
   // Opened by the text as given: a closing separator would turn a file into a bad name.
   dir->path[length] = 0;
-  dir->handle = CreateFileW(dir->path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE |
-                                           access,
-                            kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
-  u32 error = dir->handle == INVALID_HANDLE_VALUE ? GetLastError() : kFsErrorNone;
+  tSystemPath system(dir->path);
+  if (system.text() != nullptr) {
+    dir->handle = CreateFileW(system.text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES |
+                                                 SYNCHRONIZE | access,
+                              kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
+  }
+  u32 error = system.text() == nullptr ? system.error()
+              : dir->handle == INVALID_HANDLE_VALUE ? GetLastError() : kFsErrorNone;
   tHandleFacts facts = {};
   if (error == kFsErrorNone && !factsOf(dir->handle, facts)) error = GetLastError();
   if (error == kFsErrorNone) {
     // Held now, the entry can no longer be replaced by other programs; if its path still shows
     // a reparse point that the handle does not, the open went through a link.
-    DWORD shown = GetFileAttributesW(dir->path);
+    DWORD shown = GetFileAttributesW(system.text());
     bool followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT) &&
                     !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     if (facts.link || followed || !sameObject(listedId, facts.id)) {
