@@ -90,7 +90,6 @@ void installOutput() {
   errorBuffer().followOutput(&outputBuffer());
   std::cout.rdbuf(&outputBuffer());
   std::cerr.rdbuf(&errorBuffer());
-  std::ios::sync_with_stdio(false);
 }
 
 void flushOutput() { outputBuffer().flush(); }
