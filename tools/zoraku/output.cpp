@@ -72,14 +72,15 @@ class tOutputBuffer : public std::streambuf {
   tOutputBuffer* standardOutput_ = nullptr;
 };
 
+// Never destroyed: the standard streams flush through them until the very end of the exit.
 tOutputBuffer& outputBuffer() {
-  static tOutputBuffer buffer(nSystem::kStdout);
-  return buffer;
+  static tOutputBuffer* const buffer = new tOutputBuffer(nSystem::kStdout);
+  return *buffer;
 }
 
 tOutputBuffer& errorBuffer() {
-  static tOutputBuffer buffer(nSystem::kStderr);
-  return buffer;
+  static tOutputBuffer* const buffer = new tOutputBuffer(nSystem::kStderr);
+  return *buffer;
 }
 
 }  // namespace
