@@ -444,13 +444,14 @@ u32 winWalkTakeOsError() {
 }
 
 // A drive root ("C:\") or a share root ("\\server\share\"), in any of the full forms.
+// No allocation: a text too long for the buffers is no root.
 bool winIsRootDirectory(const char* path) {
-  size_t length;
-  WCHAR* wide = widePath(path, &length);
-  if (wide == nullptr) return false;
+  WCHAR wide[MAX_PATH * 2];
+  UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  if (MultiByteToWideChar(codePage, 0, path, -1, wide, sizeof wide / sizeof wide[0]) <= 0)
+    return false;
   WCHAR full[MAX_PATH * 2];
   DWORD units = GetFullPathNameW(wide, sizeof full / sizeof full[0], full, nullptr);
-  moduleRelease(wide);
   if (units == 0 || units >= sizeof full / sizeof full[0]) return false;
   const WCHAR* p = full;
   for (DWORD i = 0; i < units; ++i) {
