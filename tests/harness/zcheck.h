@@ -148,7 +148,7 @@ uint64_t bitsOf(double value);
 
 }  // namespace zcheck
 
-#define ZCHECK(condition) ::zcheck::checkTrue(!!(condition), #condition, __FILE__, __LINE__)
+#define ZCHECK(...) ::zcheck::checkTrue(!!(__VA_ARGS__), #__VA_ARGS__, __FILE__, __LINE__)
 #define ZCHECK_EQ(expected, actual) \
   ::zcheck::checkEqual((expected), (actual), #expected, #actual, __FILE__, __LINE__)
 #define ZCHECK_STREQ(expected, actual) \
@@ -157,9 +157,9 @@ uint64_t bitsOf(double value);
   ::zcheck::checkWideEq((expected), (actual), #expected, #actual, __FILE__, __LINE__)
 #define ZCHECK_BITS(value, bits) ::zcheck::checkBits((value), (bits), #value, __FILE__, __LINE__)
 // Leaves the case when the check fails (for checks later steps depend on).
-#define ZCHECK_OR_RETURN(condition) \
-  do {                              \
-    if (!ZCHECK(condition)) return; \
+#define ZCHECK_OR_RETURN(...)         \
+  do {                                \
+    if (!ZCHECK(__VA_ARGS__)) return; \
   } while (0)
 
 #endif
