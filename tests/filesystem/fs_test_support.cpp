@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #if defined(__linux__)
 #include <linux/fs.h>
 #endif
@@ -183,7 +184,8 @@ bool makeFileLink(const std::string& target, const std::string& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
 }
 void removeLinkForTests(const std::string& link) { unlink(link.c_str()); }
-bool makeUndeletable(const std::string&) { return false; }
+// A regular file with no write bit at all is refused removal, as a read-only file on Windows.
+bool makeUndeletable(const std::string& path) { return chmod(path.c_str(), 0444) == 0; }
 
 #if defined(__linux__)
 bool setImmutable(const std::string& path, bool immutable) {
