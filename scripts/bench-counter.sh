@@ -34,7 +34,7 @@ cmake --preset "$preset" >/dev/null || exit 1
 cmake --build --preset "$preset" --target timing_bench >/dev/null || exit 1
 program=build/$preset/bin/timing_bench
 runner=()
-flags=(--benchmark_filter='^read_counter_(ns|us|ms|ns_sweep)/(ours|rdtsc)' --benchmark_min_time=0.05)
+flags=(--benchmark_filter='^read_counter_(ns|us|ms|ns_sweep)/(ours|rdtsc)' --benchmark_min_time=0.02)
 if [ "$preset" = win32 ]; then
   source "$root/scripts/wine-server.sh"
   trap zoraku_wineserver_stop EXIT
@@ -42,7 +42,8 @@ if [ "$preset" = win32 ]; then
   runner=("$root/scripts/wine-run.sh")
   program=$program.exe
 else
-  flags+=(--benchmark_repetitions=5)
+  # Repetitions of all rows interleaved, so that a row and its baseline share the moments.
+  flags+=(--benchmark_repetitions=5 --benchmark_enable_random_interleaving=true)
 fi
 [ -z "$cpu" ] || runner=(taskset -c "$cpu" "${runner[@]}")
 
@@ -51,7 +52,7 @@ for ((run = 1; run <= runs; ++run)); do
     { echo "bench-counter.sh: run $run failed" >&2; exit 1; }
 done | awk -v runs="$runs" -v preset="$preset" '
   # "RUN NAME TIME UNIT ...": keep each process'"'"'s least time per row, in ns.
-  $2 ~ /^read_counter_/ && ($4 == "ns" || $4 == "us") {
+  $2 ~ /^read_counter_/ && $2 !~ /_(mean|median|stddev|cv)$/ && ($4 == "ns" || $4 == "us") {
     t = $3 * ($4 == "us" ? 1000 : 1)
     key = $1 SUBSEP $2
     if (!(key in best) || t < best[key]) best[key] = t

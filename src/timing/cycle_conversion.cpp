@@ -355,10 +355,9 @@ uint64_t fromCyclesFraction(const u32 factors[kFactorCount], const tConversionPl
 // filled by the plain walk itself.
 namespace {
 
-#if defined(ZORAKU_HAS_FRACTION_CHAIN)
-inline bool splitSecondsInline(const tCounterLookup& lookup, uint64_t cycles, uint64_t& seconds,
-                               uint32_t& rest) {
-  uint64_t quotient = multiplyHigh(cycles, lookup.secondInverse);
+// From a quotient that is floor(c / F) or one less: the quotient and the remainder.
+inline bool finishSplit(const tCounterLookup& lookup, uint64_t cycles, uint64_t quotient,
+                        uint64_t& seconds, uint32_t& rest) {
   uint64_t left = cycles - quotient * lookup.second;
   if (left >= lookup.second) {
     ++quotient;
@@ -367,6 +366,13 @@ inline bool splitSecondsInline(const tCounterLookup& lookup, uint64_t cycles, ui
   seconds = quotient;
   rest = static_cast<uint32_t>(left);
   return true;
+}
+
+#if defined(ZORAKU_HAS_FRACTION_CHAIN)
+inline bool splitSecondsInline(const tCounterLookup& lookup, uint64_t cycles, uint64_t& seconds,
+                               uint32_t& rest) {
+  uint64_t quotient = multiplyHigh(cycles, lookup.secondInverse);
+  return finishSplit(lookup, cycles, quotient, seconds, rest);
 }
 #endif
 
@@ -382,14 +388,7 @@ inline bool splitSecondsBy32(const tCounterLookup& lookup, uint64_t cycles, uint
                     static_cast<uint64_t>(low) * inverseHigh;
   uint64_t quotient =
       static_cast<uint64_t>(high) * inverseHigh + (highLow >> 32) + (middle >> 32);
-  uint64_t left = cycles - quotient * lookup.second;
-  if (left >= lookup.second) {
-    ++quotient;
-    left -= lookup.second;
-  }
-  seconds = quotient;
-  rest = static_cast<uint32_t>(left);
-  return true;
+  return finishSplit(lookup, cycles, quotient, seconds, rest);
 }
 
 inline __attribute__((always_inline)) bool splitSecondsFast(const tCounterLookup& lookup,
@@ -517,15 +516,11 @@ bool splitSeconds(const tCounterLookup& lookup, uint64_t cycles, uint64_t& secon
 
 namespace {
 
-inline __attribute__((always_inline)) uint64_t dispatchFromCycles(const u32* factors,
-                                                                  const tConversionPlan& plan,
-                                                                  uint64_t cycles, uint32_t unit) {
+// Everything but the lookup, out of line, so that the lookup's callers stay small leaves: what
+// the lookup declines, the other units, and counters without a lookup.
+__attribute__((noinline)) uint64_t chainsFromCycles(const u32* factors, const tConversionPlan& plan,
+                                                    uint64_t cycles, uint32_t unit) {
   if (unit <= kSecondsUnit) {
-    uint64_t result;
-    if (plan.lookup != nullptr && unit - 1 <= 2 &&
-        __builtin_expect(lookupByUnit(*plan.lookup, cycles, unit, result), 1)) {
-      return result;
-    }
     if (plan.kind != tConversionPlan::kChain) return fromCyclesPlain(factors, cycles, unit);
 #if defined(ZORAKU_HAS_FRACTION_CHAIN)
     return chainByUnit<tFractionChain>(factors, plan, cycles, unit);
@@ -540,6 +535,17 @@ inline __attribute__((always_inline)) uint64_t dispatchFromCycles(const u32* fac
     return seconds / perUnit + (seconds % perUnit != 0 ? 1 : 0);
   }
   return cycles != 0 ? 1 : 0;
+}
+
+inline __attribute__((always_inline)) uint64_t dispatchFromCycles(const u32* factors,
+                                                                  const tConversionPlan& plan,
+                                                                  uint64_t cycles, uint32_t unit) {
+  uint64_t result;
+  if (plan.lookup != nullptr && unit - 1 <= 2 &&
+      lookupByUnit(*plan.lookup, cycles, unit, result)) {
+    return result;
+  }
+  return chainsFromCycles(factors, plan, cycles, unit);
 }
 
 }  // namespace
