@@ -225,6 +225,35 @@ TEST_F(LongPathTest, EveryPathFunctionTakesTheFullLength) {
   }
 }
 
+TEST_F(LongPathTest, ALinkAtTheFullLengthIsSeenAndRemovedAsTheLink) {
+  scratch.makeDir("target");
+  scratch.makeFile("target/kept");
+  for (size_t length : kLengths) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    std::string chain;
+    size_t nameLength = makeChain(scratch.path(), length, chain);
+    const std::string link = scratch / chain + std::string(nameLength, 'l');
+    if (!ztest::makeDirectoryLink(scratch / "target", link)) GTEST_SKIP() << "no directory links here";
+    tStatus status = 0;
+    EXPECT_EQ(isSymlink(text(link)), 1u);
+    EXPECT_EQ(pathExists(text(link)), 1u);
+    EXPECT_EQ(isDirectory(text(link), status), 1u);
+    u32 result = removeDirectoryTree(text(link), status);
+    EXPECT_TRUE(scratch.exists("target/kept"));
+    if (ztest::runningUnderWine()) {
+      // As at any length: no Windows call under Wine removes a host link itself.
+      EXPECT_EQ(result, 0u);
+      EXPECT_STATUS(kStatusFileOperationFailed, status);
+      ztest::removeLinkForTests(link);
+    } else {
+      EXPECT_EQ(result, 1u);
+      EXPECT_STATUS(0, status);
+    }
+    EXPECT_EQ(osKind(link), 0);
+    osRemoveTree(scratch / chain.substr(0, chain.find('/')));
+  }
+}
+
 // '.' and '..' are resolved the way the system resolves them, and on Windows either separator
 // works, beyond the limit as below it.
 TEST_F(LongPathTest, DotComponentsAndSeparatorsAsTheSystemReadsThem) {
