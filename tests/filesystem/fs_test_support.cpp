@@ -157,7 +157,8 @@ bool setImmutable(const std::string& path, bool immutable) {
   char temp[MAX_PATH + 1];
   DWORD n = GetTempPathA(sizeof temp, temp);
   if (n == 0 || n >= sizeof temp) return false;
-  std::string mark = std::string(temp, n) + "zoraku-host-exit-" + std::to_string(GetCurrentProcessId());
+  std::string mark =
+      std::string(temp, n) + "zoraku-host-exit-" + std::to_string(GetCurrentProcessId());
   return runHostShell(std::string("/usr/bin/chattr ") + (immutable ? "+i" : "-i") + " '" + unix +
                           "' 2>/dev/null",
                       mark);
