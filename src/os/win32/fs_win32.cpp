@@ -21,12 +21,12 @@
 // its name) when it is opened. A program that can rename a held directory anyway (a host
 // process under Wine, or a driver) can redirect that open; the id check refuses what it
 // reaches unless it is the very object listed.
+#include <taviru/language.h>
 #include "os/fs.h"
 
 #include <windows.h>
 #include <winioctl.h>
 
-#include <new>
 #include <string.h>
 
 #include "frame/allocation.h"
@@ -50,7 +50,7 @@ static_assert(sizeof(tSearchA) <= kFindRecordStorage && sizeof(tSearchW) <= kFin
 static_assert(sizeof(tWChar) == sizeof(WCHAR), "wide text is WCHAR");
 
 u32 winFindFirstA(const char* searchText, tFindRecordA& record) {
-  tSearchA* search = new (record.storage) tSearchA;
+  tSearchA* search = ::new (nTAVIRU100::nLanguage::tPlace(), record.storage) tSearchA;
   search->handle = FindFirstFileA(searchText, &search->data);
   if (search->handle == INVALID_HANDLE_VALUE) return GetLastError();
   record.search = search;
@@ -71,7 +71,7 @@ void winFindCloseA(tFindRecordA& record) {
 }
 
 u32 winFindFirstW(const tWChar* searchText, tFindRecordW& record) {
-  tSearchW* search = new (record.storage) tSearchW;
+  tSearchW* search = ::new (nTAVIRU100::nLanguage::tPlace(), record.storage) tSearchW;
   search->handle = FindFirstFileW(searchText, &search->data);
   if (search->handle == INVALID_HANDLE_VALUE) return GetLastError();
   record.search = search;
@@ -102,6 +102,9 @@ u32 winGetAttributesW(const tWChar* path) { return GetFileAttributesW(path); }
 
 // Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
 // of 0 is one the system did not report (Wine shows host links so); it counts as a link.
+#ifndef IsReparseTagNameSurrogate  // not in every set of Windows headers
+#define IsReparseTagNameSurrogate(tag) (((tag) & 0x20000000) != 0)
+#endif
 bool isLinkTag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
 
 bool handleShowsLink(HANDLE handle, bool* followed);
@@ -207,8 +210,8 @@ bool sameObject(u64 listed, u64 opened) {
 
 // Deletes what handle refers to once it is closed; the handle is closed either way.
 u32 deleteThroughHandle(HANDLE handle) {
-  FILE_DISPOSITION_INFO disposition;
-  disposition.DeleteFile = TRUE;
+  // Set by position: some headers' DeleteFile macro renames the member.
+  FILE_DISPOSITION_INFO disposition = {TRUE};
   u32 error = outcome(SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                                  sizeof disposition));
   CloseHandle(handle);
@@ -288,7 +291,7 @@ void releaseDir(tWalkDir* dir) {
 u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tWalkDir** out) {
   void* block = moduleAllocate(sizeof(tWalkDir));
   if (block == nullptr) return kFsErrorNotEnoughMemory;
-  tWalkDir* dir = new (block) tWalkDir;
+  tWalkDir* dir = ::new (nTAVIRU100::nLanguage::tPlace(), block) tWalkDir;
   dir->handle = INVALID_HANDLE_VALUE;
   dir->started = false;
   dir->offset = kListingBuffer;
