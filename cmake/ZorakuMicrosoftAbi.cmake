@@ -43,6 +43,7 @@ add_library(zoraku_runtime STATIC
   ${PROJECT_SOURCE_DIR}/src/runtime/helpers_i386.cpp
   ${PROJECT_SOURCE_DIR}/src/runtime/thread_statics_msvc.cpp)
 add_library(zoraku::runtime ALIAS zoraku_runtime)
+set_target_properties(zoraku_runtime PROPERTIES EXPORT_NAME runtime)
 target_compile_options(zoraku_runtime PRIVATE -Wall -Wextra -fno-exceptions)
 target_compile_definitions(zoraku_runtime PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 # Whatever links it gets the entry point of its kind, the C runtime and the system libraries.

@@ -40,7 +40,8 @@ endforeach()
 set(_flags "-DWINE_UNICODE_NATIVE -nostdinc -isystem ${_resource}/include -isystem ${ZORAKU_WINE_INCLUDE}/msvcrt \
 -isystem ${ZORAKU_WINE_INCLUDE}/windows${_renamed} -fno-stack-protector")
 set(CMAKE_C_FLAGS_INIT "${_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${_flags}")
+# No C++ runtime: exceptions would need its frame handler, so C++ code is built without them.
+set(CMAKE_CXX_FLAGS_INIT "${_flags} -fno-exceptions")
 
 # lld-link, no default libraries (there is no Visual C++ runtime to name), and no SafeSEH table:
 # Wine's import objects carry none.
