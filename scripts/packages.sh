@@ -11,8 +11,8 @@
 # (wine64 for the 64-bit WoW64 prefix), GoogleTest/GoogleMock (natively and for i386; the
 # mingw build compiles the sources that libgtest-dev ships), Google Benchmark, the argument
 # parser of the zoraku tool, pkg-config for the test that builds a caller against the
-# installed package, and for the Microsoft-ABI flavour clang, lld-link, the LLVM archivers and
-# Wine's Windows headers.
+# installed package, python3 and jq, the strict JSON readers of the tool's tests, and for the
+# Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -21,6 +21,7 @@ ZORAKU_PACKAGES_ALL=(
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libcli11-dev
   pkg-config
+  python3 jq
   clang lld llvm libwine-dev:i386
 )
 # What configuring the posix preset and building the tool takes.
