@@ -263,12 +263,18 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
       "removed stays removed, the rest stays, and the exit status is 1 with the status\n"
       "(kStatusFileOperationFailed, kStatusNotFound for a directory that cannot be listed,\n"
       "kStatusInvalidPath for a directory PATH that does not begin with a letter or, off\n"
-      "Windows, a single '/').\n"
+      "Windows, a single '/'), the entry where the walk stopped and the system's reason.\n"
+      "Refused before anything is touched (exit status 1): '.', '..', a PATH whose last\n"
+      "component is '.' or '..', and the root directory (on Windows also a drive or share\n"
+      "root). --force forgives only a PATH that is really missing, nothing else.\n"
       "On a terminal a removal that takes more than half a second shows the elapsed time\n"
       "on standard error; nothing is printed otherwise.\n"
       "--dry-run prints, in the order of removal, one line for each entry that would go:\n"
-      "its kind (file, directory or link) and its path. JSON members: path, status,\n"
-      "entries (an array of objects with path and kind).\n");
+      "its kind (file, directory or link) and its path, quoted as ls quotes names with\n"
+      "control characters or bad bytes. When part of the tree cannot be read it says\n"
+      "where and why after the list, exit status 1. JSON members: path, status, entries\n"
+      "(an array of objects with path and kind); after a failure also failed_path and\n"
+      "os_error.\n");
   rmtree->callback([options, &run] {
     run = [options] { return options->dryRun ? runDryRun(*options) : runRemoval(*options); };
   });
