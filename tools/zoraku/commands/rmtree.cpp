@@ -307,9 +307,9 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
       "root). --force forgives only a PATH that is really missing, nothing else.\n"
       "On a terminal a removal that takes more than half a second shows the elapsed time\n"
       "and the count removed so far on standard error; nothing is printed otherwise.\n"
-      "--dry-run walks exactly as the removal does and prints, in the order of removal,\n"
-      "one line for each entry that would go: its kind (file, directory or link) and its\n"
-      "path, quoted as ls quotes names with control characters or bad bytes. When the\n"
+      "--dry-run prints, in the order of removal, one line for each entry that would go\n"
+      "(the removal's own walk, removing nothing): its kind (file, directory or link) and\n"
+      "its path, quoted as ls quotes names with control characters or bad bytes. When the\n"
       "walk stops (a directory it cannot read, another mount) it says where and why after\n"
       "the list, exit status 1. JSON members: path, entries (an array of objects with path\n"
       "and kind), status; after a failure also failed_path and os_error.\n");
