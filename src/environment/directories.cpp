@@ -88,6 +88,8 @@ u32 copyDirectory(const tPlace& place, u32 bufferSize, char* buffer, tStatus sta
 template <class C, size_t kMax>
 void appendDirectory(const tPlace& place, tBasicString<C, kMax>& directory, tStatus& status) {
   if (status < 0) return;
+  // Both opens answer from one read of the configuration store.
+  nOs::tRegistryReadScope scope;
   u32 size = readDirectory<C>(place, 0, nullptr, &status);
   if (status < 0) return;
   // n + 1 characters must be addressable; a size this large cannot be allocated anyway.

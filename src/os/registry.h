@@ -4,7 +4,8 @@
 //
 // src/os/win32 passes them to RegOpenKeyEx / RegQueryValueEx / RegCloseKey. src/os/posix
 // answers them from the configuration store, a text file in the .reg export format (see
-// docs/configuration-store.md); each open reads the file afresh.
+// docs/configuration-store.md); each open reads the file afresh, except within a
+// tRegistryReadScope.
 //
 // Tests replace entries to fail a step on purpose and restore the table with tOsOverride.
 #ifndef ZORAKU_SRC_OS_REGISTRY_H
@@ -12,6 +13,7 @@
 
 #include <stdint.h>
 
+#include <zoraku/containers.h>
 #include <zoraku/types.h>
 
 #include "os/seam.h"
@@ -64,6 +66,23 @@ struct tRegistryCalls {
 
 // The live table of the target.
 tRegistryCalls& registryCalls();
+
+// One public call's reads of the configuration store: while a scope lives, the keys opened
+// on its thread off Windows answer from one read of the store file (the first open reads and
+// checks it; later opens and every query answer from that text). Nothing outlives the
+// scope, so the next call sees the file as it is then. No effect on Windows.
+struct tRegistryReadScope {
+  tRegistryReadScope();
+  ~tRegistryReadScope();
+  tRegistryReadScope(const tRegistryReadScope&) = delete;
+  tRegistryReadScope& operator=(const tRegistryReadScope&) = delete;
+
+  tRegistryReadScope* outer;
+  bool read;      // the file has been read (result holds how it went)
+  bool checked;   // text is known well-formed
+  i32 result;
+  tString text;
+};
 
 }  // namespace nOs
 }  // namespace nZORAK100

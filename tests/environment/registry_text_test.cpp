@@ -102,7 +102,7 @@ class tRecorder : public tRegistryTextHandler {
 std::vector<std::string> parse(const std::vector<uint8_t>& bytes, tParseResult expected = kParseOk,
                                size_t* errorLine = nullptr) {
   tRecorder recorder;
-  tParseError error{99};
+  tParseError error{99, 99};
   tParseResult result = parseRegistryText(bytes.data(), bytes.size(), recorder, &error);
   EXPECT_EQ(expected, result);
   if (errorLine != nullptr) *errorLine = error.line;

@@ -3,7 +3,8 @@
 //
 // The file is named by the environment variable ZORAKU_REGISTRY (ignored in set-user-ID and
 // other secure-execution processes), else /etc/zoraku/registry.reg. Opening a key reads the
-// file afresh into a snapshot that the key's queries answer from; nothing outlives the key.
+// file afresh into a snapshot that the key's queries answer from; nothing outlives the key,
+// or the tRegistryReadScope of the public call, whose keys share one read.
 // A file that is missing, not a regular file, unreadable, larger than kMaxStoreBytes or
 // malformed opens no key at all.
 #include <errno.h>
@@ -31,9 +32,13 @@ const size_t kMaxStoreBytes = 16u * 1024u * 1024u;
 const char kDefaultStorePath[] = "/etc/zoraku/registry.reg";
 
 struct tStoreKey {
-  tString text;    // the file as read when the key was opened
-  tWString path;   // the key in the view asked for, relative to HKEY_LOCAL_MACHINE
+  tString ownText;        // the file as read when the key was opened, outside a scope
+  const tString* text;    // the text the key answers from: ownText or its scope's
+  tWString path;          // the key in the view asked for, relative to HKEY_LOCAL_MACHINE
 };
+
+// The innermost read scope of this thread.
+thread_local tRegistryReadScope* gScope = nullptr;
 
 const char* storePath() {
 #if defined(__GLIBC__)
@@ -76,14 +81,16 @@ i32 readStore(tString& text) {
           break;
         }
       }
-      ssize_t got = read(fd, text.data() + used, text.size() - used);
+      size_t room = text.size() - used;
+      ssize_t got = read(fd, text.data() + used, room);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         result = kRegistryAccessDenied;
         break;
       }
-      if (got == 0) break;
       used += static_cast<size_t>(got);
+      // A regular file reads short only at its end; a full buffer may mean it grew.
+      if (static_cast<size_t>(got) < room) break;
     }
     if (result == kRegistrySuccess && used > kMaxStoreBytes) result = kRegistryFileTooLarge;
     if (result == kRegistrySuccess) text.resize(used);
@@ -111,14 +118,35 @@ i32 openStoreKey(tRegistryRoot root, const tWChar* path, size_t length, u32 acce
   void* block = moduleAllocate(sizeof(tStoreKey));
   if (block == nullptr) return kRegistryOutOfMemory;
   tStoreKey* opened = new (block) tStoreKey();
+  opened->text = &opened->ownText;
   i32 result = kRegistryOutOfMemory;
+  bool checked = false;
   if (nRegistryStore::appendViewPath(path, length, use32BitView(access), opened->path)) {
-    result = readStore(opened->text);
+    tRegistryReadScope* scope = gScope;
+    if (scope == nullptr) {
+      result = readStore(opened->ownText);
+    } else {
+      if (!scope->read) {
+        scope->result = readStore(scope->text);
+        // A failure for want of memory may pass; try again at the next open.
+        scope->read = scope->result != kRegistryOutOfMemory;
+        if (!scope->read) scope->text.clear();
+        result = scope->result;
+      } else {
+        result = scope->result;
+      }
+      opened->text = &scope->text;
+      checked = scope->checked;
+    }
   }
   if (result == kRegistrySuccess) {
-    result = nRegistryStore::findKey(reinterpret_cast<const uint8_t*>(opened->text.c_str()),
-                                     opened->text.size(), opened->path.c_str(),
-                                     opened->path.size());
+    result = nRegistryStore::findKey(reinterpret_cast<const uint8_t*>(opened->text->c_str()),
+                                     opened->text->size(), opened->path.c_str(),
+                                     opened->path.size(), checked);
+    if (gScope != nullptr && opened->text == &gScope->text &&
+        (result == kRegistrySuccess || result == kRegistryFileNotFound)) {
+      gScope->checked = true;
+    }
   }
   if (result != kRegistrySuccess) {
     destroyKey(opened);
@@ -151,10 +179,11 @@ i32 query(tRegistryKey key, const tWChar* name, size_t nameLength, bool narrow, 
           uint8_t* data, u32* size) {
   if (key == nullptr) return kRegistryInvalidHandle;
   tStoreKey* opened = static_cast<tStoreKey*>(key);
-  return nRegistryStore::queryValue(reinterpret_cast<const uint8_t*>(opened->text.c_str()),
-                                    opened->text.size(), opened->path.c_str(),
+  // The key was opened over a well-formed text.
+  return nRegistryStore::queryValue(reinterpret_cast<const uint8_t*>(opened->text->c_str()),
+                                    opened->text->size(), opened->path.c_str(),
                                     opened->path.size(), name, nameLength, narrow, type, data,
-                                    size);
+                                    size, true);
 }
 
 i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access,
@@ -189,6 +218,12 @@ i32 closeKey(tRegistryKey key) {
 }
 
 }  // namespace
+
+tRegistryReadScope::tRegistryReadScope()
+    : outer(gScope), read(false), checked(false), result(kRegistrySuccess) {
+  gScope = this;
+}
+tRegistryReadScope::~tRegistryReadScope() { gScope = outer; }
 
 tRegistryCalls& registryCalls() {
   static tRegistryCalls calls = {openKeyA, openKeyW, queryValueA, queryValueW, closeKey};

@@ -40,6 +40,11 @@ i32 closeKey(tRegistryKey key) { return RegCloseKey(static_cast<HKEY>(key)); }
 
 }  // namespace
 
+// The registry keeps its own state; a scope changes nothing here.
+tRegistryReadScope::tRegistryReadScope()
+    : outer(nullptr), read(false), checked(false), result(kRegistrySuccess) {}
+tRegistryReadScope::~tRegistryReadScope() {}
+
 tRegistryCalls& registryCalls() {
   static tRegistryCalls calls = {openKeyA, openKeyW, queryValueA, queryValueW, closeKey};
   return calls;
