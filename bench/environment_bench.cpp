@@ -17,6 +17,7 @@
 
 #include <zoraku/environment.h>
 
+#include "environment/registry_store.h"
 #include "environment/registry_text.h"
 
 #if defined(_WIN32)
@@ -145,6 +146,43 @@ std::vector<uint8_t> largeText() {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// What the store's queries walk: every line read and checked, each key header related to the
+// key asked for (findKey), or that and the value's last line found and its answer decoded
+// (queryValue, a value of the last key).
+const tWChar kLastKey[] = {'S', 'O', 'F', 'T', 'W', 'A', 'R', 'E', '\\', 'C', 'o', 'r', 'v', 'a',
+                           'n', 'e', '\\', 'B', 'e', 'n', 'c', 'h', '\\', 'K', 'e', 'y'};
+
+void BM_findKey_1MiB(benchmark::State& state) {
+  std::vector<uint8_t> text = largeText();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(nRegistryStore::findKey(text.data(), text.size(), kLastKey,
+                                                     sizeof kLastKey / sizeof kLastKey[0]));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_findKey_1MiB)->Name("parse_1MiB/ours");
+
+void BM_queryValue_1MiB(benchmark::State& state) {
+  std::vector<uint8_t> text = largeText();
+  // The last key the text holds.
+  std::string last(reinterpret_cast<const char*>(text.data()), text.size());
+  size_t at = last.rfind("\\Key") + 4;
+  std::basic_string<tWChar> key(kLastKey, kLastKey + sizeof kLastKey / sizeof kLastKey[0]);
+  while (last[at] != ']') key.push_back(static_cast<tWChar>(last[at++]));
+  const tWChar name[] = {'P', 'a', 't', 'h'};
+  for (auto _ : state) {
+    char data[256];
+    u32 size = sizeof data;
+    i32 found = nRegistryStore::queryValue(text.data(), text.size(), key.c_str(), key.size(), name,
+                                           4, true, nullptr, reinterpret_cast<uint8_t*>(data),
+                                           &size);
+    if (found != 0) state.SkipWithError("the value is not found");
+    benchmark::DoNotOptimize(data);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_queryValue_1MiB)->Name("parse_1MiB/ours_queryValue");
+
 class tCounter : public nRegistryText::tRegistryTextHandler {
  public:
   bool onKey(const tWChar*, size_t, bool) override { return ++count != 0; }
@@ -154,6 +192,7 @@ class tCounter : public nRegistryText::tRegistryTextHandler {
   size_t count = 0;
 };
 
+// The decoded form (names and data in hand, as the tests use it), for comparison.
 void BM_parseRegistryText_1MiB(benchmark::State& state) {
   std::vector<uint8_t> text = largeText();
   for (auto _ : state) {
@@ -163,7 +202,7 @@ void BM_parseRegistryText_1MiB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_parseRegistryText_1MiB)->Name("parse_1MiB/ours");
+BENCHMARK(BM_parseRegistryText_1MiB)->Name("parse_1MiB/ours_decoded");
 
 void BM_raw_line_scan_1MiB(benchmark::State& state) {
   std::vector<uint8_t> text = largeText();

@@ -42,8 +42,75 @@ bool sameName(const tWChar* a, size_t aLength, const char* ascii) {
 
 enum tRelation { kUnrelated, kSame, kBelowTarget, kAboveTarget };
 
-// How a header's path (root first) stands to the target key of HKEY_LOCAL_MACHINE.
+inline uint32_t unitOf(const nRegistryText::tSpan& span, size_t i) {
+  return span.wide ? static_cast<uint32_t>(span.start[2 * i] | (span.start[2 * i + 1] << 8))
+                   : span.start[i];
+}
+inline uint32_t asciiUpper(uint32_t unit) { return unit >= 'a' && unit <= 'z' ? unit - 0x20 : unit; }
+
+// How a header's path (root first) stands to the target key of HKEY_LOCAL_MACHINE, through
+// the decoding reader.
+tRelation relateDecoded(const nRegistryText::tSpan& header, const tWChar* target,
+                        size_t targetLength);
+
+// The same over a header of ASCII units, the common case, read in place; anything else goes
+// to relateDecoded.
 tRelation relate(const nRegistryText::tSpan& header, const tWChar* target, size_t targetLength) {
+  static const char kLong[] = "HKEY_LOCAL_MACHINE";
+  const size_t count = header.count;
+  size_t i = 0;
+  while (i < count && unitOf(header, i) == '\\') ++i;
+  size_t root = i;
+  while (i < count) {
+    uint32_t unit = unitOf(header, i);
+    if (unit >= 0x80) return relateDecoded(header, target, targetLength);
+    if (unit == '\\') break;
+    size_t k = i - root;
+    if (k >= sizeof kLong - 1 || asciiUpper(unit) != static_cast<uint8_t>(kLong[k])) {
+      return relateDecoded(header, target, targetLength);  // HKLM, or another root
+    }
+    ++i;
+  }
+  if (i - root != sizeof kLong - 1) return relateDecoded(header, target, targetLength);
+  // Components from here, each run of separators read as one, none at the ends.
+  size_t j = 0;
+  bool any = false;
+  while (i < count) {
+    if (!header.wide && any) {
+      // Runs of units equal to the target's, none of them a doubled separator.
+      const uint8_t* h = header.start;
+      while (i + 1 < count && j < targetLength && h[i] < 0x80 &&
+             h[i] == static_cast<uint16_t>(target[j]) && !(h[i] == '\\' && h[i + 1] == '\\')) {
+        ++i;
+        ++j;
+      }
+      if (i == count) break;
+    }
+    uint32_t unit = unitOf(header, i);
+    if (unit >= 0x80) return relateDecoded(header, target, targetLength);
+    if (unit == '\\') {
+      while (i < count && unitOf(header, i) == '\\') ++i;
+      if (i == count) break;
+      if (!any) continue;  // separators right after the root
+    } else {
+      ++i;
+    }
+    any = true;
+    if (j == targetLength) return targetLength == 0 || unit == '\\' ? kBelowTarget : kUnrelated;
+    uint32_t wanted = static_cast<uint16_t>(target[j]);
+    if (unit != wanted && nUnicode::foldCase(static_cast<tWChar>(unit)) !=
+                              nUnicode::foldCase(target[j])) {
+      return kUnrelated;
+    }
+    ++j;
+  }
+  if (j == targetLength) return kSame;
+  if (j == 0) return kAboveTarget;
+  return target[j] == '\\' ? kAboveTarget : kUnrelated;
+}
+
+tRelation relateDecoded(const nRegistryText::tSpan& header, const tWChar* target,
+                        size_t targetLength) {
   static const char kLong[] = "HKEY_LOCAL_MACHINE";
   static const char kShort[] = "HKLM";
   nRegistryText::tUnitReader reader(header, nRegistryText::tUnitReader::kKeyPath);
@@ -78,11 +145,12 @@ class tKeyFollower : public nRegistryText::tRegistryLineHandler {
  public:
   tKeyFollower(const tWChar* path, size_t length, const tWChar* name, size_t nameLength)
       : path_(path), length_(length), name_(name), nameLength_(nameLength),
-        exists_(length == 0), found_(false), value_() {}
+        exists_(length == 0), found_(false), value_(), firstHeader_(nullptr) {}
 
   nRegistryText::tKeyInterest onKey(const nRegistryText::tSpan& path, bool remove) override {
     tRelation relation = relate(path, path_, length_);
     if (!remove && (relation == kSame || relation == kBelowTarget)) exists_ = true;
+    if (!remove && relation == kSame && firstHeader_ == nullptr) firstHeader_ = path.start;
     if (remove && length_ != 0 && (relation == kSame || relation == kAboveTarget)) {
       exists_ = false;
       found_ = false;  // the key's values go with it
@@ -105,6 +173,7 @@ class tKeyFollower : public nRegistryText::tRegistryLineHandler {
   bool exists() const { return exists_; }
   bool found() const { return found_; }
   const nRegistryText::tValue& value() const { return value_; }
+  const uint8_t* firstHeader() const { return firstHeader_; }
 
  private:
   const tWChar* path_;
@@ -114,11 +183,13 @@ class tKeyFollower : public nRegistryText::tRegistryLineHandler {
   bool exists_;
   bool found_;
   nRegistryText::tValue value_;
+  const uint8_t* firstHeader_;
 };
 
-i32 follow(const uint8_t* text, size_t size, bool trusted, tKeyFollower& follower) {
+i32 follow(const uint8_t* text, size_t size, bool trusted, tKeyFollower& follower,
+           size_t resumeAt = 0) {
   nRegistryText::tParseResult result =
-      nRegistryText::scanRegistryText(text, size, follower, trusted, nullptr);
+      nRegistryText::scanRegistryText(text, size, follower, trusted, nullptr, resumeAt);
   if (result == nRegistryText::kParseMalformed) return kRegistryBadDatabase;
   if (result != nRegistryText::kParseOk) return kRegistryOutOfMemory;
   return kRegistrySuccess;
@@ -155,21 +226,26 @@ bool appendViewPath(const tWChar* path, size_t length, bool view32, tWString& ou
   return !out.isAllocationFailed();
 }
 
-i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length, bool trusted) {
+i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length, bool trusted,
+            size_t* firstHeader) {
   tKeyFollower follower(path, length, nullptr, 0);
   i32 result = follow(text, size, trusted, follower);
+  if (firstHeader != nullptr) {
+    *firstHeader = follower.firstHeader() != nullptr
+                       ? static_cast<size_t>(follower.firstHeader() - text) : 0;
+  }
   if (result != kRegistrySuccess) return result;
   return follower.exists() ? kRegistrySuccess : kRegistryFileNotFound;
 }
 
 i32 queryValue(const uint8_t* text, size_t size, const tWChar* path, size_t length,
                const tWChar* name, size_t nameLength, bool narrow, u32* type, uint8_t* data,
-               u32* dataSize, bool trusted) {
+               u32* dataSize, bool trusted, size_t firstHeader) {
   if (dataSize == nullptr && data != nullptr) return kRegistryInvalidParameter;
   static const tWChar kNoName[1] = {0};
   tKeyFollower follower(path, length, name != nullptr ? name : kNoName,
                         name != nullptr ? nameLength : 0);
-  i32 result = follow(text, size, trusted, follower);
+  i32 result = follow(text, size, trusted, follower, firstHeader);
   if (result != kRegistrySuccess) return result;
   if (!follower.exists() || !follower.found()) return kRegistryFileNotFound;
 

@@ -33,11 +33,42 @@ bool isLineEnd(uint32_t unit) { return unit == '\r' || unit == '\n'; }
 bool isHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-int hexDigit(uint32_t unit) {
-  if (unit >= '0' && unit <= '9') return static_cast<int>(unit - '0');
-  if (unit >= 'a' && unit <= 'f') return static_cast<int>(unit - 'a' + 10);
-  if (unit >= 'A' && unit <= 'F') return static_cast<int>(unit - 'A' + 10);
-  return -1;
+struct tHexTable {
+  int8_t value[128];
+  tHexTable() {
+    for (int i = 0; i < 128; ++i) {
+      value[i] = static_cast<int8_t>(i >= '0' && i <= '9'   ? i - '0'
+                                     : i >= 'a' && i <= 'f' ? i - 'a' + 10
+                                     : i >= 'A' && i <= 'F' ? i - 'A' + 10
+                                                            : -1);
+    }
+  }
+};
+const tHexTable kHex;
+
+inline int hexDigit(uint32_t unit) { return unit < 128 ? kHex.value[unit] : -1; }
+
+// Word-at-a-time search (8 bytes of UTF-8 per step): the bytes of a word equal to b.
+const uint64_t kOnes = 0x0101010101010101ull;
+const uint64_t kHighs = 0x8080808080808080ull;
+inline uint64_t bytesEqual(uint64_t word, uint8_t b) {
+  uint64_t x = word ^ (kOnes * b);
+  return (x - kOnes) & ~x & kHighs;
+}
+// The first index from at below end whose byte is one of a or b, else end.
+inline size_t findEither(const uint8_t* text, size_t at, size_t end, uint8_t a, uint8_t b) {
+  while (end - at >= 8) {
+    uint64_t word;
+    memcpy(&word, text + at, 8);
+    uint64_t hits = bytesEqual(word, a) | bytesEqual(word, b);
+    if (hits != 0) {
+      // The lowest flagged byte is exact (borrows only run upward from a true match).
+      return at + static_cast<size_t>(__builtin_ctzll(hits) / 8);
+    }
+    at += 8;
+  }
+  while (at < end && text[at] != a && text[at] != b) ++at;
+  return at;
 }
 
 // The units of a text: bytes of UTF-8, or little-endian 16-bit units.
@@ -147,6 +178,16 @@ class tUtf8Check {
   uint8_t bytes_[4];
 };
 
+size_t lineStartOf(const uint8_t* bytes, bool wide, size_t at) {
+  while (at > 0) {
+    uint32_t u = wide ? static_cast<uint32_t>(bytes[2 * (at - 1)] | (bytes[2 * at - 1] << 8))
+                      : bytes[at - 1];
+    if (isLineEnd(u)) break;
+    --at;
+  }
+  return at;
+}
+
 enum tStep { kStepOk, kStepMalformed, kStepStopped };
 
 template <bool kWide>
@@ -157,8 +198,11 @@ class tScanner {
         handler_(handler), trusted_(trusted), version5_(true), key_(kNoKey), faultAt_(0),
         hitEnd_(false) {}
 
-  tStep run() {
+  tStep run(size_t resumeAt) {
     tStep step = parseHeader();
+    if (step == kStepOk && resumeAt > next_ && resumeAt < count_) {
+      next_ = lineStartOf(units_.bytes, kWide, resumeAt);
+    }
     while (step == kStepOk && nextLine()) {
       if (trusted_ && (key_ == kInSkippedKey || key_ == kInRemovedKey)) {
         size_t at = skipBlanks(0);
@@ -195,13 +239,7 @@ class tScanner {
       end = start;
       while (end < count_ && !isLineEnd(units_[end])) ++end;
     } else {
-      const uint8_t* from = units_.bytes + start;
-      const void* lf = memchr(from, '\n', count_ - start);
-      size_t limit = lf != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - from)
-                                   : count_ - start;
-      const void* cr = memchr(from, '\r', limit);
-      end = start + (cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - from)
-                                   : limit);
+      end = findEither(units_.bytes, start, count_, '\r', '\n');
     }
     line_ = start;
     length_ = end - start;
@@ -276,10 +314,14 @@ class tScanner {
   tStep parseQuoted(size_t& at, size_t& begin, size_t& end) {
     begin = ++at;
     for (;;) {
-      while (at < length_) {
-        uint32_t u = unit(at);
-        if (u == '"' || u == '\\') break;
-        ++at;
+      if (kWide) {
+        while (at < length_) {
+          uint32_t u = unit(at);
+          if (u == '"' || u == '\\') break;
+          ++at;
+        }
+      } else {
+        at = findEither(units_.bytes + line_, at, length_, '"', '\\');
       }
       if (at >= length_) return fail(at);
       if (unit(at) == '"') {
@@ -325,6 +367,14 @@ class tScanner {
     bool byteMayFollow = true;
     bytes = 0;
     for (;;) {
+      // The common run: two digits and a comma.
+      if (check == nullptr && byteMayFollow) {
+        while (at + 2 < length_ && hexDigit(unit(at)) >= 0 && hexDigit(unit(at + 1)) >= 0 &&
+               unit(at + 2) == ',') {
+          at += 3;
+          ++bytes;
+        }
+      }
       at = skipBlanks(at);
       if (at == length_ || unit(at) == ';') {
         if (check != nullptr && !check->complete()) return fail(at);
@@ -440,19 +490,9 @@ size_t columnOf(const uint8_t* bytes, bool wide, size_t start, size_t at) {
   return column;
 }
 
-size_t lineStartOf(const uint8_t* bytes, bool wide, size_t at) {
-  while (at > 0) {
-    uint32_t u = wide ? static_cast<uint32_t>(bytes[2 * (at - 1)] | (bytes[2 * at - 1] << 8))
-                      : bytes[at - 1];
-    if (isLineEnd(u)) break;
-    --at;
-  }
-  return at;
-}
-
 template <bool kWide>
 tParseResult scan(const uint8_t* units, size_t count, bool oddByte, tRegistryLineHandler& handler,
-                  bool trusted, tParseError* error) {
+                  bool trusted, tParseError* error, size_t resumeAt) {
   // The lines before the first unit the encoding rejects are parsed; that unit is the fault
   // unless one of them is at fault first.
   size_t bad = count;
@@ -460,7 +500,7 @@ tParseResult scan(const uint8_t* units, size_t count, bool oddByte, tRegistryLin
   bool encodingFault = bad < count || oddByte;
   size_t limit = encodingFault ? lineStartOf(units, kWide, bad) : count;
   tScanner<kWide> scanner(units, limit, handler, trusted);
-  tStep step = scanner.run();
+  tStep step = scanner.run(trusted ? resumeAt : 0);
   if (step == kStepStopped) return kParseStopped;
   if (step == kStepOk && !encodingFault) return kParseOk;
   size_t line, start, at;
@@ -655,10 +695,11 @@ class tQuotedReader {
 }  // namespace
 
 tParseResult scanRegistryText(const uint8_t* text, size_t size, tRegistryLineHandler& handler,
-                              bool trusted, tParseError* error) {
+                              bool trusted, tParseError* error, size_t resumeAt) {
   if (error != nullptr) *error = tParseError{0, 0};
   if (size >= 2 && text[0] == 0xFF && text[1] == 0xFE) {
-    return scan<true>(text + 2, (size - 2) / 2, (size - 2) % 2 != 0, handler, trusted, error);
+    return scan<true>(text + 2, (size - 2) / 2, (size - 2) % 2 != 0, handler, trusted, error,
+                      resumeAt >= 2 ? (resumeAt - 2) / 2 : 0);
   }
   if (size >= 2 && text[0] == 0xFE && text[1] == 0xFF) {
     // Big-endian UTF-16 is not a .reg encoding.
@@ -666,7 +707,8 @@ tParseResult scanRegistryText(const uint8_t* text, size_t size, tRegistryLineHan
     return kParseMalformed;
   }
   size_t skip = size >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF ? 3 : 0;
-  return scan<false>(text + skip, size - skip, false, handler, trusted, error);
+  return scan<false>(text + skip, size - skip, false, handler, trusted, error,
+                     resumeAt >= skip ? resumeAt - skip : 0);
 }
 
 tUnitReader::tUnitReader(const tSpan& span, tKind kind)
@@ -681,7 +723,7 @@ bool tUnitReader::raw(uint32_t& point) {
   return true;
 }
 
-bool tUnitReader::next(tWChar& unit) {
+bool tUnitReader::nextSlow(tWChar& unit) {
   if (lowPending_) {
     lowPending_ = false;
     unit = low_;

@@ -79,10 +79,11 @@ struct tParseError {
 };
 
 // The one pass. trusted: the text is known well-formed (a scan of the same bytes answered
-// kParseOk before), so the lines of keys whose values are not wanted are skipped unread.
-// error may be null.
+// kParseOk before), so the lines of keys whose values are not wanted are skipped unread, and
+// a nonzero resumeAt (the offset of a byte of a line) starts the walk at that line, after the
+// first. error may be null.
 tParseResult scanRegistryText(const uint8_t* text, size_t size, tRegistryLineHandler& handler,
-                              bool trusted, tParseError* error);
+                              bool trusted, tParseError* error, size_t resumeAt = 0);
 
 // ---- Readers of the spans of a well-formed text ----
 
@@ -93,9 +94,24 @@ class tUnitReader {
   enum tKind { kPlain, kQuoted, kKeyPath };
   tUnitReader(const tSpan& span, tKind kind);
   // False at the end.
-  bool next(tWChar& unit);
+  bool next(tWChar& unit) {
+    // Most units are ASCII other than the backslash: those stand for themselves.
+    if (!lowPending_ && !separatorPending_ && at_ < span_.count) {
+      uint32_t u = span_.wide ? static_cast<uint32_t>(span_.start[2 * at_] |
+                                                      (span_.start[2 * at_ + 1] << 8))
+                              : span_.start[at_];
+      if (u < 0x80 && u != '\\') {
+        ++at_;
+        inComponent_ = true;
+        unit = static_cast<tWChar>(u);
+        return true;
+      }
+    }
+    return nextSlow(unit);
+  }
 
  private:
+  bool nextSlow(tWChar& unit);
   bool raw(uint32_t& unit);
   const tSpan span_;
   const tKind kind_;

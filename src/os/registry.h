@@ -13,7 +13,8 @@
 
 #include <stdint.h>
 
-#include <zoraku/containers.h>
+#include <stddef.h>
+
 #include <zoraku/types.h>
 
 #include "os/seam.h"
@@ -81,7 +82,8 @@ struct tRegistryReadScope {
   bool read;      // the file has been read (result holds how it went)
   bool checked;   // text is known well-formed
   i32 result;
-  tString text;
+  uint8_t* text;  // from moduleAllocate, released with the scope
+  size_t size;
 };
 
 }  // namespace nOs

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <new>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,9 +33,11 @@ const size_t kMaxStoreBytes = 16u * 1024u * 1024u;
 const char kDefaultStorePath[] = "/etc/zoraku/registry.reg";
 
 struct tStoreKey {
-  tString ownText;        // the file as read when the key was opened, outside a scope
-  const tString* text;    // the text the key answers from: ownText or its scope's
-  tWString path;          // the key in the view asked for, relative to HKEY_LOCAL_MACHINE
+  uint8_t* ownText;     // the file as read when the key was opened, outside a scope
+  const uint8_t* text;  // the text the key answers from: ownText or its scope's
+  size_t size;
+  size_t firstHeader;   // where the key's first header lies in the text (findKey)
+  tWString path;        // the key in the view asked for, relative to HKEY_LOCAL_MACHINE
 };
 
 // The innermost read scope of this thread.
@@ -50,7 +53,10 @@ const char* storePath() {
   return path != nullptr && *path != '\0' ? path : kDefaultStorePath;
 }
 
-i32 readStore(tString& text) {
+// The whole file in a block from moduleAllocate (*text; null when empty or on failure).
+i32 readStore(uint8_t** text, size_t* size) {
+  *text = nullptr;
+  *size = 0;
   int fd;
   do {
     fd = open(storePath(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -59,30 +65,38 @@ i32 readStore(tString& text) {
                                                          : kRegistryAccessDenied;
   i32 result = kRegistrySuccess;
   struct stat facts;
+  uint8_t* block = nullptr;
+  size_t capacity = 0;
+  size_t used = 0;
   if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
     result = kRegistryAccessDenied;
   } else if (static_cast<unsigned long long>(facts.st_size) > kMaxStoreBytes) {
     result = kRegistryFileTooLarge;
-  } else if (!text.resize(static_cast<size_t>(facts.st_size) + 1)) {
-    result = kRegistryOutOfMemory;
   } else {
-    // Read until the end, also when the file grew since fstat, but never past the bound.
-    size_t used = 0;
-    for (;;) {
-      if (used == text.size()) {
-        size_t grown = text.size() * 2;
-        if (text.size() > kMaxStoreBytes) {
+    // One byte more than the file holds, so that the end shows as a short read; read until
+    // the end, also when the file grew since fstat, but never past the bound.
+    capacity = static_cast<size_t>(facts.st_size) + 1;
+    block = static_cast<uint8_t*>(moduleAllocate(capacity));
+    if (block == nullptr) result = kRegistryOutOfMemory;
+    while (result == kRegistrySuccess) {
+      if (used == capacity) {
+        if (capacity > kMaxStoreBytes) {
           result = kRegistryFileTooLarge;
           break;
         }
-        if (grown > kMaxStoreBytes + 1) grown = kMaxStoreBytes + 1;
-        if (!text.resize(grown)) {
+        size_t grown = capacity * 2 > kMaxStoreBytes + 1 ? kMaxStoreBytes + 1 : capacity * 2;
+        uint8_t* larger = static_cast<uint8_t*>(moduleAllocate(grown));
+        if (larger == nullptr) {
           result = kRegistryOutOfMemory;
           break;
         }
+        memcpy(larger, block, used);
+        moduleRelease(block);
+        block = larger;
+        capacity = grown;
       }
-      size_t room = text.size() - used;
-      ssize_t got = read(fd, text.data() + used, room);
+      size_t room = capacity - used;
+      ssize_t got = read(fd, block + used, room);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         result = kRegistryAccessDenied;
@@ -93,10 +107,15 @@ i32 readStore(tString& text) {
       if (static_cast<size_t>(got) < room) break;
     }
     if (result == kRegistrySuccess && used > kMaxStoreBytes) result = kRegistryFileTooLarge;
-    if (result == kRegistrySuccess) text.resize(used);
   }
   close(fd);
-  return result;
+  if (result != kRegistrySuccess) {
+    if (block != nullptr) moduleRelease(block);
+    return result;
+  }
+  *text = block;
+  *size = used;
+  return kRegistrySuccess;
 }
 
 bool use32BitView(u32 access) {
@@ -106,6 +125,7 @@ bool use32BitView(u32 access) {
 }
 
 void destroyKey(tStoreKey* key) {
+  if (key->ownText != nullptr) moduleRelease(key->ownText);
   key->~tStoreKey();
   moduleRelease(key);
 }
@@ -118,34 +138,37 @@ i32 openStoreKey(tRegistryRoot root, const tWChar* path, size_t length, u32 acce
   void* block = moduleAllocate(sizeof(tStoreKey));
   if (block == nullptr) return kRegistryOutOfMemory;
   tStoreKey* opened = new (block) tStoreKey();
-  opened->text = &opened->ownText;
+  opened->ownText = nullptr;
+  opened->text = nullptr;
+  opened->size = 0;
+  opened->firstHeader = 0;
   i32 result = kRegistryOutOfMemory;
   bool checked = false;
-  if (nRegistryStore::appendViewPath(path, length, use32BitView(access), opened->path)) {
-    tRegistryReadScope* scope = gScope;
+  tRegistryReadScope* scope = gScope;
+  if (opened->path.reserve(length + 12) &&
+      nRegistryStore::appendViewPath(path, length, use32BitView(access), opened->path)) {
     if (scope == nullptr) {
-      result = readStore(opened->ownText);
+      result = readStore(&opened->ownText, &opened->size);
+      opened->text = opened->ownText;
     } else {
       if (!scope->read) {
-        scope->result = readStore(scope->text);
-        // A failure for want of memory may pass; try again at the next open.
+        scope->result = readStore(&scope->text, &scope->size);
+        // A failure for want of memory may pass; the next open tries again.
         scope->read = scope->result != kRegistryOutOfMemory;
-        if (!scope->read) scope->text.clear();
-        result = scope->result;
-      } else {
-        result = scope->result;
       }
-      opened->text = &scope->text;
+      result = scope->result;
+      opened->text = scope->text;
+      opened->size = scope->size;
       checked = scope->checked;
     }
   }
   if (result == kRegistrySuccess) {
-    result = nRegistryStore::findKey(reinterpret_cast<const uint8_t*>(opened->text->c_str()),
-                                     opened->text->size(), opened->path.c_str(),
-                                     opened->path.size(), checked);
-    if (gScope != nullptr && opened->text == &gScope->text &&
-        (result == kRegistrySuccess || result == kRegistryFileNotFound)) {
-      gScope->checked = true;
+    static const uint8_t kEmpty[1] = {0};
+    result = nRegistryStore::findKey(opened->text != nullptr ? opened->text : kEmpty,
+                                     opened->size, opened->path.c_str(), opened->path.size(),
+                                     checked, &opened->firstHeader);
+    if (scope != nullptr && (result == kRegistrySuccess || result == kRegistryFileNotFound)) {
+      scope->checked = true;
     }
   }
   if (result != kRegistrySuccess) {
@@ -180,10 +203,11 @@ i32 query(tRegistryKey key, const tWChar* name, size_t nameLength, bool narrow, 
   if (key == nullptr) return kRegistryInvalidHandle;
   tStoreKey* opened = static_cast<tStoreKey*>(key);
   // The key was opened over a well-formed text.
-  return nRegistryStore::queryValue(reinterpret_cast<const uint8_t*>(opened->text->c_str()),
-                                    opened->text->size(), opened->path.c_str(),
+  static const uint8_t kEmpty[1] = {0};
+  return nRegistryStore::queryValue(opened->text != nullptr ? opened->text : kEmpty,
+                                    opened->size, opened->path.c_str(),
                                     opened->path.size(), name, nameLength, narrow, type, data,
-                                    size, true);
+                                    size, true, opened->firstHeader);
 }
 
 i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access,
@@ -220,10 +244,14 @@ i32 closeKey(tRegistryKey key) {
 }  // namespace
 
 tRegistryReadScope::tRegistryReadScope()
-    : outer(gScope), read(false), checked(false), result(kRegistrySuccess) {
+    : outer(gScope), read(false), checked(false), result(kRegistrySuccess), text(nullptr),
+      size(0) {
   gScope = this;
 }
-tRegistryReadScope::~tRegistryReadScope() { gScope = outer; }
+tRegistryReadScope::~tRegistryReadScope() {
+  if (text != nullptr) moduleRelease(text);
+  gScope = outer;
+}
 
 tRegistryCalls& registryCalls() {
   static tRegistryCalls calls = {openKeyA, openKeyW, queryValueA, queryValueW, closeKey};

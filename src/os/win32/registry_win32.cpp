@@ -42,7 +42,8 @@ i32 closeKey(tRegistryKey key) { return RegCloseKey(static_cast<HKEY>(key)); }
 
 // The registry keeps its own state; a scope changes nothing here.
 tRegistryReadScope::tRegistryReadScope()
-    : outer(nullptr), read(false), checked(false), result(kRegistrySuccess) {}
+    : outer(nullptr), read(false), checked(false), result(kRegistrySuccess), text(nullptr),
+      size(0) {}
 tRegistryReadScope::~tRegistryReadScope() {}
 
 tRegistryCalls& registryCalls() {
