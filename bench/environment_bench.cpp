@@ -220,6 +220,65 @@ void BM_raw_line_scan_1MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_raw_line_scan_1MiB)->Name("parse_1MiB/line_scan");
 
+// A large exported store: one value line of 15 MiB (a text value nothing asks for) among
+// 20,000 other values, near the 16 MiB bound. The four lookups that `zoraku info` makes,
+// beside four bare reads of the same file.
+const std::string& bigStorePath() {
+  static std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                    "/zoraku-bench-big-registry-" + std::to_string(getpid()) + ".reg";
+    std::string text(kStoreText, sizeof kStoreText - 1);
+    text += "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer]\r\n\"Notes\"=\"";
+    text.append(15u << 20, 'n');
+    text += "\"\r\n";
+    for (int key = 0; key < 2000; ++key) {
+      text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Other\\Key" + std::to_string(key) + "]\r\n";
+      for (int value = 0; value < 10; ++value) {
+        text += "\"Value" + std::to_string(value) + "\"=\"some text " + std::to_string(value) + "\"\r\n";
+      }
+    }
+    FILE* f = std::fopen(p.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    std::atexit([] { std::remove(bigStorePath().c_str()); });
+    return p;
+  }();
+  return path;
+}
+
+void BM_big_open_read_close(benchmark::State& state) {
+  const char* path = bigStorePath().c_str();
+  std::vector<char> buffer(17u << 20);
+  for (auto _ : state) {
+    for (int i = 0; i < 4; ++i) {
+      int fd = open(path, O_RDONLY | O_CLOEXEC);
+      ssize_t got = read(fd, buffer.data(), buffer.size());
+      close(fd);
+      benchmark::DoNotOptimize(got);
+    }
+  }
+}
+BENCHMARK(BM_big_open_read_close)->Name("big_store_info/open_read_close_x4")->Unit(benchmark::kMillisecond);
+
+void BM_big_info_lookups(benchmark::State& state) {
+  storePath();
+  std::string saved = std::getenv("ZORAKU_REGISTRY");
+  setenv("ZORAKU_REGISTRY", bigStorePath().c_str(), 1);
+  for (auto _ : state) {
+    tString main, shared, driver;
+    tStatus status = 0;
+    getOrvDirectoryName(main, status);
+    getOrvSharedDirectoryName(shared, status);
+    getQuellixDirectoryName(driver, status);
+    u32 timeout = getNetworkConfigTimeoutMilliseconds(0);
+    if (status != 0 || timeout != 5000) state.SkipWithError("the big store is not readable");
+    benchmark::DoNotOptimize(timeout);
+  }
+  setenv("ZORAKU_REGISTRY", saved.c_str(), 1);
+}
+BENCHMARK(BM_big_info_lookups)->Name("big_store_info/ours")->Unit(benchmark::kMillisecond);
+
 #define ZORAKU_BENCH_SETUP() storePath()
 
 #endif
