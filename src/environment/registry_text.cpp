@@ -115,13 +115,12 @@ size_t utf8SequenceAt(const uint8_t* text, size_t size, size_t i) {
 
 // The first byte of UTF-8 text that is a zero or starts an ill-formed sequence, else size.
 size_t firstUtf8Fault(const uint8_t* text, size_t size) {
-  const uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
   size_t i = 0;
   while (i < size) {
     if (size - i >= 8) {
       uint64_t word;
       memcpy(&word, text + i, 8);
-      if (((word | ((word - kOnes) & ~word)) & kHigh) == 0) {  // ASCII, no zero byte
+      if (((word | ((word - kOnes) & ~word)) & kHighs) == 0) {  // ASCII, no zero byte
         i += 8;
         continue;
       }
