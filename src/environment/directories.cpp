@@ -196,6 +196,24 @@ u32 getNetworkConfigTimeoutMilliseconds(u32 defaultMilliseconds) {
   return milliseconds;
 }
 
+tStoreCondition diagnoseConfigurationStore(u32* line, u32* column) {
+  size_t faultLine = 0, faultColumn = 0;
+  i32 result = nOs::diagnoseStore(&faultLine, &faultColumn);
+  if (line != nullptr) *line = static_cast<u32>(faultLine > UINT32_MAX ? UINT32_MAX : faultLine);
+  if (column != nullptr) {
+    *column = static_cast<u32>(faultColumn > UINT32_MAX ? UINT32_MAX : faultColumn);
+  }
+  switch (result) {
+    case nOs::kRegistrySuccess: return kStoreReadable;
+    case nOs::kRegistryFileNotFound: return kStoreMissing;
+    case nOs::kRegistryFileTooLarge: return kStoreTooLarge;
+    case nOs::kRegistryBadDatabase: return kStoreMalformed;
+    case nOs::kRegistryOutOfMemory: return kStoreOutOfMemory;
+    case nOs::kRegistryInvalidParameter: return kStoreNotUsed;
+    default: return kStoreUnreadable;
+  }
+}
+
 u32 getNetworkConfigTimeoutMilliseconds() {
   return getNetworkConfigTimeoutMilliseconds(kDefaultTimeoutMilliseconds);
 }

@@ -68,6 +68,12 @@ struct tRegistryCalls {
 // The live table of the target.
 tRegistryCalls& registryCalls();
 
+// Off Windows: reads the store file as an open does and tells how it went: kRegistrySuccess,
+// kRegistryFileNotFound (no file), kRegistryAccessDenied, kRegistryFileTooLarge,
+// kRegistryOutOfMemory, or kRegistryBadDatabase with the line and column of the first fault.
+// On Windows kRegistryInvalidParameter: there is no store.
+i32 diagnoseStore(size_t* line, size_t* column);
+
 // One public call's reads of the configuration store: while a scope lives, the keys opened
 // on its thread off Windows answer from one read of the store file (the first open reads and
 // checks it; later opens and every query answer from that text). Nothing outlives the

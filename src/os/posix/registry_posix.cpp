@@ -243,6 +243,20 @@ i32 closeKey(tRegistryKey key) {
 
 }  // namespace
 
+i32 diagnoseStore(size_t* line, size_t* column) {
+  *line = *column = 0;
+  uint8_t* text;
+  size_t size;
+  i32 result = readStore(&text, &size);
+  if (result != kRegistrySuccess) return result;
+  static const uint8_t kEmpty[1] = {0};
+  if (!nRegistryStore::diagnose(text != nullptr ? text : kEmpty, size, line, column)) {
+    result = kRegistryBadDatabase;
+  }
+  if (text != nullptr) moduleRelease(text);
+  return result;
+}
+
 tRegistryReadScope::tRegistryReadScope()
     : outer(gScope), read(false), checked(false), result(kRegistrySuccess), text(nullptr),
       size(0) {

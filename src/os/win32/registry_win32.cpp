@@ -40,6 +40,11 @@ i32 closeKey(tRegistryKey key) { return RegCloseKey(static_cast<HKEY>(key)); }
 
 }  // namespace
 
+i32 diagnoseStore(size_t* line, size_t* column) {
+  *line = *column = 0;
+  return kRegistryInvalidParameter;
+}
+
 // The registry keeps its own state; a scope changes nothing here.
 tRegistryReadScope::tRegistryReadScope()
     : outer(nullptr), read(false), checked(false), result(kRegistrySuccess), text(nullptr),
