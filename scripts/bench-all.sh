@@ -5,7 +5,7 @@
 #
 # PRESET: posix (default), posix-m32 or win32 (under Wine). SECONDS is each benchmark's
 # minimum running time (default 0.05, which keeps the whole run within a few minutes); flags
-# after -- go to every program, e.g. -- --benchmark_filter=tString. The benchmarks print ours
+# after -- go to every program, e.g. -- --benchmark_filter=string_append. The benchmarks print ours
 # beside the baseline in one table per program. Installs nothing: run scripts/test-all.sh once.
 set -uo pipefail
 

@@ -47,6 +47,16 @@ while [ $# -gt 0 ]; do
   shift
 done
 
+# A misspelt target would otherwise run nothing and pass.
+for name in "${chosen[@]}"; do
+  known=0
+  for row in "${targets_table[@]}"; do [ "${row%% *}" = "$name" ] && known=1; done
+  if [ $known -eq 0 ]; then
+    echo "fuzz.sh: unknown target '$name'; the targets are: $(printf '%s ' "${targets_table[@]%% *}")" >&2
+    exit 2
+  fi
+done
+
 source "$root/scripts/packages.sh"
 if [ $install -eq 1 ]; then
   zoraku_require_packages "${ZORAKU_PACKAGES_POSIX[@]}" clang-14 libclang-rt-14-dev ||

@@ -10,10 +10,12 @@ case "${1:-}" in
   -h|--help) sed -n '2,5s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; exit 0 ;;
 esac
 
+# Standard output carries only what `zoraku info` prints, so `--json | jq .` works; the
+# installation and the build report on standard error.
 source "$root/scripts/packages.sh"
-zoraku_require_packages "${ZORAKU_PACKAGES_POSIX[@]}"
+zoraku_require_packages "${ZORAKU_PACKAGES_POSIX[@]}" >&2
 
 cd "$root"
 cmake --preset posix >/dev/null
-cmake --build --preset posix-tool
+cmake --build --preset posix-tool >&2
 exec build/posix/bin/zoraku info "$@"

@@ -1,18 +1,18 @@
 // Event logging and the fatal stop.
 #include <taviru/log.h>
 
-#include "os.h"
-
-#include <mutex>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "os.h"
+#include "support/mutex.h"
+
 namespace nTAVIRU100 {
 namespace {
 
-std::mutex gCaptureLock;
+nSync::tMutex gCaptureLock;
 tLogCapture gCapture = nullptr;
 void* gCaptureContext = nullptr;
 
@@ -60,7 +60,7 @@ bool isSet(const char* variable) {
 void emit(tLogRecord& record) {
   if (record.line == nullptr) record.line = "taviru: log line lost (out of memory)";
   {
-    std::lock_guard<std::mutex> hold(gCaptureLock);
+    nSync::tLockGuard hold(gCaptureLock);
     if (gCapture != nullptr) {
       gCapture(record, gCaptureContext);
       return;
@@ -75,11 +75,11 @@ void emit(tLogRecord& record) {
 
 // The sink that once warned that its file is not a regular file: each variable warns once per
 // process (the two sinks in use are TAVIRU_LOG_FILE and BRASKU_LOG_FILE).
-std::mutex gWarnedLock;
+nSync::tMutex gWarnedLock;
 const char* gWarned[4] = {nullptr, nullptr, nullptr, nullptr};
 
 bool firstWarning(const char* variable) {
-  std::lock_guard<std::mutex> hold(gWarnedLock);
+  nSync::tLockGuard hold(gWarnedLock);
   for (const char*& slot : gWarned) {
     if (slot != nullptr && strcmp(slot, variable) == 0) return false;
     if (slot == nullptr) {
@@ -175,7 +175,7 @@ tStatus pkgModulePackageEventLog(u32 event, const char* moduleFileName, const ch
 }
 
 void tavLogSetCapture(tLogCapture capture, void* context) {
-  std::lock_guard<std::mutex> hold(gCaptureLock);
+  nSync::tLockGuard hold(gCaptureLock);
   gCapture = capture;
   gCaptureContext = context;
 }

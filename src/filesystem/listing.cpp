@@ -2,7 +2,6 @@
 // the seam and fills the caller's list. One algorithm for both widths and both targets.
 #include <zoraku/filesystem.h>
 
-#include <utility>
 
 #include "filesystem/listing.h"
 #include "os/fs.h"
@@ -63,7 +62,8 @@ void listDirectory(const tBasicString<C, kMax>& directory, const tBasicString<C,
     nOs::tFindRecord<C> record;
     u32 outcome = findFirst(search.c_str(), record);
     if (outcome != nOs::kFsErrorNone) {
-      if (outcome != nOs::kFsErrorFileNotFound) setStatusError(status, kStatusNotFound);
+      if (outcome != nOs::kFsErrorFileNotFound)
+        setStatusError(status, nFs::readFailureStatus(outcome));
     } else {
       const bool bare = (flags & 1) != 0;
       do {
@@ -72,12 +72,13 @@ void listDirectory(const tBasicString<C, kMax>& directory, const tBasicString<C,
                          : entry.reserve(base.size() + record.length) && entry.append(base) &&
                                entry.append(record.name, record.length);
         // The list takes the entry text itself: it is the list's own string from here on.
-        if (!made || !names.push_back(std::move(entry)) || names.isAllocationFailed())
+        if (!made || !names.push_back(nTAVIRU100::nLanguage::move(entry)) || names.isAllocationFailed())
           setStatusError(status, kStatusOutOfMemory);
         outcome = findNext(record);
       } while (outcome == nOs::kFsErrorNone);
       findClose(record);
-      if (outcome != nOs::kFsErrorNoMoreFiles) setStatusError(status, kStatusNotFound);
+      if (outcome != nOs::kFsErrorNoMoreFiles)
+        setStatusError(status, nFs::readFailureStatus(outcome));
     }
   }
   // After the working texts are gone, so that nothing set the last error behind us.
@@ -85,6 +86,14 @@ void listDirectory(const tBasicString<C, kMax>& directory, const tBasicString<C,
 }
 
 }  // namespace
+
+namespace nFs {
+tStatus readFailureStatus(u32 error) {
+  if (error == nOs::kFsErrorNotEnoughMemory) return kStatusOutOfMemory;
+  if (error == nOs::kFsErrorTooManyOpenFiles) return kStatusFileOperationFailed;
+  return kStatusNotFound;
+}
+}  // namespace nFs
 
 void getFilenamesInDirectory(const tString& directory, const tString& pattern,
                              tVector<tString>& names, tStatus& status, i32 flags) {

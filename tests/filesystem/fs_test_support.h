@@ -28,10 +28,15 @@ void removeLinkForTests(const std::string& link);
 // The same for a file target (POSIX only; false elsewhere).
 bool makeFileLink(const std::string& target, const std::string& link);
 
-// Makes path read-only for the OS's removal rules where that can be done without the seam
-// (Windows: the read-only attribute). False where it cannot (POSIX, where the owner of the
-// directory may always delete, and root may do anything).
+// Makes the file path read-only for the library's removal rules (Windows: the read-only
+// attribute; POSIX: no write bit at all). False when that fails.
 bool makeUndeletable(const std::string& path);
+
+// Sets (or clears) the immutable flag of the host file system on path, so that even root
+// cannot delete or rename the entry, nor change what a directory holds: the one refusal that
+// can be made for root. Linux: FS_IOC_SETFLAGS; under Wine the same through the host's
+// chattr. False where it cannot be made (no such flag, no CAP_LINUX_IMMUTABLE, native Windows).
+bool setImmutable(const std::string& path, bool immutable);
 
 // Renames an entry (a link is moved as itself). True on success.
 bool renameEntry(const std::string& from, const std::string& to);

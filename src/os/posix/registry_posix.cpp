@@ -9,13 +9,13 @@
 // malformed opens no key at all.
 #include <errno.h>
 #include <fcntl.h>
-#include <new>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <zoraku/containers.h>
+#include <taviru/language.h>
 
 #include "environment/registry_store.h"
 #include "environment/unicode_text.h"
@@ -137,7 +137,7 @@ i32 openStoreKey(tRegistryRoot root, const tWChar* path, size_t length, u32 acce
   if (root != kRegistryLocalMachine) return kRegistryFileNotFound;
   void* block = moduleAllocate(sizeof(tStoreKey));
   if (block == nullptr) return kRegistryOutOfMemory;
-  tStoreKey* opened = new (block) tStoreKey();
+  tStoreKey* opened = ::new (nTAVIRU100::nLanguage::tPlace(), block) tStoreKey();
   opened->ownText = nullptr;
   opened->text = nullptr;
   opened->size = 0;
