@@ -1,8 +1,8 @@
 // The two calibrated cycle counters: calibration through the component zorakk and the module's
 // instances. Their conversions are in cycle_conversion.cpp.
 #include <zoraku/timing.h>
+#include <taviru/language.h>
 
-#include <new>
 
 #include <taviru/loader.h>
 #include <zorakk/socket.h>
@@ -72,7 +72,8 @@ void tCycleCounterAccess::fill(tCPUCycleCounter& counter, uint64_t frequency,
                                tCounterLookup* storage) {
   counter.frequency_ = frequency;
   fillFactors(frequency, counter.factors_);
-  tConversionPlan& fresh = *new (counter.plan_) tConversionPlan();
+  tConversionPlan& fresh =
+      *::new (nTAVIRU100::nLanguage::tPlace(), counter.plan_) tConversionPlan();
   preparePlan(counter.factors_, fresh);
   fresh.lookupStorage = storage;
   fresh.lookup = storage != nullptr && prepareLookup(counter.factors_, *storage) ? storage : nullptr;

@@ -4,10 +4,10 @@
 #ifndef ZORAKU_SRC_TIMING_CYCLE_COUNTER_ACCESS_H
 #define ZORAKU_SRC_TIMING_CYCLE_COUNTER_ACCESS_H
 
-#include <new>
 #include <stdint.h>
 
 #include <zoraku/timing.h>
+#include <taviru/language.h>
 
 #include "os/clock.h"
 #include "timing/cycle_conversion.h"
@@ -48,7 +48,8 @@ class tCycleCounterAccess {
   // kind has a lookup of its own, as the module's normal counter has.
   class tTestCounter {
    public:
-    explicit tTestCounter(u32 safer) : counter_(new (storage_) tCPUCycleCounter(safer)) {
+    explicit tTestCounter(u32 safer)
+        : counter_(::new (nTAVIRU100::nLanguage::tPlace(), storage_) tCPUCycleCounter(safer)) {
       if (safer == 0) attachLookup(*counter_, &lookup_);
     }
     ~tTestCounter() { counter_->~tCPUCycleCounter(); }

@@ -24,12 +24,12 @@
 // its name) when it is opened. A program that can rename a held directory anyway (a host
 // process under Wine, or a driver) can redirect that open; the id check refuses what it
 // reaches unless it is the very object listed.
+#include <taviru/language.h>
 #include "os/fs.h"
 
 #include <windows.h>
 #include <winioctl.h>
 
-#include <new>
 #include <string.h>
 
 #include "frame/allocation.h"
@@ -164,7 +164,8 @@ class tSystemPath {
     } else {
       memcpy(heap_, prefix, prefixLength * sizeof(WCHAR));
       memcpy(heap_ + prefixLength, rest, restLength * sizeof(WCHAR));
-      if (patternLength != 0) memcpy(heap_ + prefixLength + restLength, pattern, patternLength * sizeof(WCHAR));
+      if (patternLength != 0)
+        memcpy(heap_ + prefixLength + restLength, pattern, patternLength * sizeof(WCHAR));
       heap_[prefixLength + restLength + patternLength] = 0;
       text_ = heap_;
     }
@@ -236,7 +237,7 @@ u32 findFirstLongA(const char* searchText, tSearchA* search) {
 }
 
 u32 winFindFirstA(const char* searchText, tFindRecordA& record) {
-  tSearchA* search = new (record.storage) tSearchA;
+  tSearchA* search = ::new (nTAVIRU100::nLanguage::tPlace(), record.storage) tSearchA;
   search->wide = nullptr;
   if (strlen(searchText) >= kLongPathFrom) {
     u32 error = findFirstLongA(searchText, search);
@@ -274,7 +275,7 @@ void winFindCloseA(tFindRecordA& record) {
 }
 
 u32 winFindFirstW(const tWChar* searchText, tFindRecordW& record) {
-  tSearchW* search = new (record.storage) tSearchW;
+  tSearchW* search = ::new (nTAVIRU100::nLanguage::tPlace(), record.storage) tSearchW;
   tSystemPath system(searchText, true);
   if (system.text() == nullptr) return system.error();
   search->handle = FindFirstFileW(system.text(), &search->data);
@@ -325,6 +326,9 @@ u32 winGetAttributesW(const tWChar* path) {
 
 // Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
 // of 0 is one the system did not report (Wine shows host links so); it counts as a link.
+#ifndef IsReparseTagNameSurrogate  // not in every set of Windows headers
+#define IsReparseTagNameSurrogate(tag) (((tag) & 0x20000000) != 0)
+#endif
 bool isLinkTag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
 
 bool handleShowsLink(HANDLE handle, bool* followed);
@@ -451,8 +455,8 @@ bool sameObject(u64 listed, u64 opened) {
 // Deletes what handle refers to once it is closed, and confirms that it went; the handle is
 // closed either way. path and id name the object as in confirmRemoved.
 u32 deleteThroughHandle(HANDLE handle, const WCHAR* path, u64 id) {
-  FILE_DISPOSITION_INFO disposition;
-  disposition.DeleteFile = TRUE;
+  // Set by position: some headers' DeleteFile macro renames the member.
+  FILE_DISPOSITION_INFO disposition = {TRUE};
   u32 error = outcome(SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                                  sizeof disposition));
   CloseHandle(handle);
@@ -539,8 +543,9 @@ u32 confirmRemoved(const WCHAR* path, u64 id) {
     return ownRefusal(kFsErrorAccessDenied);
   }
   FILE_STANDARD_INFO standard;
-  bool pending = GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
-                 standard.DeletePending;
+  bool pending =
+      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending;
   bool other = id != 0 && !sameObject(id, fileIndexOf(handle));
   CloseHandle(handle);
   return pending || other ? kFsErrorNone : ownRefusal(kFsErrorAccessDenied);
@@ -577,7 +582,7 @@ void releaseDir(tWalkDir* dir) {
 u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tWalkDir** out) {
   void* block = moduleAllocate(sizeof(tWalkDir));
   if (block == nullptr) return kFsErrorNotEnoughMemory;
-  tWalkDir* dir = new (block) tWalkDir;
+  tWalkDir* dir = ::new (nTAVIRU100::nLanguage::tPlace(), block) tWalkDir;
   dir->handle = INVALID_HANDLE_VALUE;
   dir->started = false;
   dir->offset = kListingBuffer;
@@ -596,9 +601,9 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   dir->path[length] = 0;
   tSystemPath system(dir->path);
   if (system.text() != nullptr) {
-    dir->handle = CreateFileW(system.text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES |
-                                                 SYNCHRONIZE | access,
-                              kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
+    dir->handle = CreateFileW(
+        system.text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE | access,
+        kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
   }
   u32 error = system.text() == nullptr ? failure(system.error())
               : dir->handle == INVALID_HANDLE_VALUE ? failure(GetLastError()) : kFsErrorNone;
