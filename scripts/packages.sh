@@ -10,7 +10,9 @@
 # Everything the presets need: native and -m32 builds, the mingw build and Wine to run it,
 # GoogleTest/GoogleMock (natively and for i386; the mingw build compiles the sources that
 # libgtest-dev ships), Google Benchmark, the argument parser of the zoraku tool, and
-# pkg-config for the test that builds a caller against the installed package.
+# pkg-config for the test that builds a caller against the installed package; for the packages
+# stage dpkg-dev (dpkg-shlibdeps) and file, which cpack uses, lintian, and abigail-tools for the
+# ABI check.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -19,6 +21,7 @@ ZORAKU_PACKAGES_ALL=(
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libcli11-dev
   pkg-config
+  dpkg-dev file lintian abigail-tools
 )
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
