@@ -7,13 +7,19 @@
 
 namespace nTAVIRU100 {
 
-const tStatus kTavStatusOutOfMemory = -51001;        // an allocation given a status failed
-const tStatus kTavStatusInvalidUrl = -51002;         // a component URL that the loader refuses
-const tStatus kTavStatusComponentNotFound = -51003;  // no component library of that name
-const tStatus kTavStatusComponentInvalid = -51004;   // the library lacks the component entry points
-const tStatus kTavStatusClassNotFound = -51005;      // the component does not make that class
-const tStatus kTavStatusDeviceNotFound = -51006;     // no device registered under that identifier
-const tStatus kTavStatusBusUnavailable = -51007;     // the device has no bus object to hand out
+// name, value, meaning
+#define TAVIRU_STATUS_MAP(X)                                                                  \
+  X(kTavStatusOutOfMemory, -51001, "an allocation given a status failed")                     \
+  X(kTavStatusInvalidUrl, -51002, "a component URL that the loader refuses")                  \
+  X(kTavStatusComponentNotFound, -51003, "no component library of that name")                 \
+  X(kTavStatusComponentInvalid, -51004, "the library lacks the component entry points")       \
+  X(kTavStatusClassNotFound, -51005, "the component does not make that class")                \
+  X(kTavStatusDeviceNotFound, -51006, "no device registered under that identifier")           \
+  X(kTavStatusBusUnavailable, -51007, "the device has no bus object to hand out")
+
+#define TAVIRU_STATUS_CONSTANT(name, value, text) const tStatus name = value;
+TAVIRU_STATUS_MAP(TAVIRU_STATUS_CONSTANT)
+#undef TAVIRU_STATUS_CONSTANT
 
 }  // namespace nTAVIRU100
 

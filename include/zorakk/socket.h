@@ -49,10 +49,16 @@ enum tSocketControlCode {
 };
 
 // The component's own statuses; the range sits apart from the library's and the platform's.
-const tStatus kZorakkStatusUnknownControl = -52001;   // a control code the socket does not know
-const tStatus kZorakkStatusOutputTooSmall = -52002;   // no room for the 8-byte answer
-const tStatus kZorakkStatusInvalidOverride = -52003;  // an environment override that cannot be read
-const tStatus kZorakkStatusSourceUnavailable = -52004;  // the forced frequency source is absent
+// name, value, meaning
+#define ZORAKK_STATUS_MAP(X)                                                                  \
+  X(kZorakkStatusUnknownControl, -52001, "a control code the socket does not know")           \
+  X(kZorakkStatusOutputTooSmall, -52002, "no room for the 8-byte answer")                     \
+  X(kZorakkStatusInvalidOverride, -52003, "an environment override that cannot be read")      \
+  X(kZorakkStatusSourceUnavailable, -52004, "the forced frequency source is absent")
+
+#define ZORAKK_STATUS_CONSTANT(name, value, text) const tStatus name = value;
+ZORAKK_STATUS_MAP(ZORAKK_STATUS_CONSTANT)
+#undef ZORAKK_STATUS_CONSTANT
 
 class iSocket {
  public:

@@ -73,25 +73,62 @@ ZORAKU_API u32 createDirectory(const tString& path, tStatus& status);
 
 // Removes one file, one empty directory or one link (the link itself). 1 when this call
 // removed it. A missing path: 0 with the status unchanged. A refusal (a directory that is not
-// empty, a file the OS will not delete): kStatusFileOperationFailed, 0.
+// empty, a file the OS will not delete, a read-only file: on POSIX a regular file with no
+// write bit at all): kStatusFileOperationFailed, 0.
 ZORAKU_API u32 removeFileOrDirectory(const tString& path, tStatus& status);
 
 // Removes path and, when it is a directory, everything below it: depth first, the entries of
 // a directory in the order the OS lists them, each subdirectory emptied and removed before
-// the next entry, the top removed last under the caller's own text. 1 when path itself was
-// removed at the end. A missing path: 0 with the status unchanged. A file is deleted as by
-// removeFileOrDirectory.
+// the next entry, the top removed last. 1 when path itself was removed at the end. A missing
+// path: 0 with the status unchanged. A file is deleted as by removeFileOrDirectory.
+//
+// Refused before anything is touched (kStatusInvalidPath, 0): a path whose last component is
+// "." or "..", the root directory (POSIX: the same device and inode as "/"; Windows: a drive
+// or share root such as "C:\" or "\\server\share"), and a top directory whose text fails
+// the listing's first-character rule. Trailing separators are trimmed first: "link/" is the
+// link itself, removed as the link.
 //
 // Links are never followed: a link inside the tree, and a path that is itself a link, is
 // removed as the link, and the walk works relative to the directories it has opened, so an
-// entry replaced by a link while the walk runs cannot lead it outside the tree.
+// entry replaced by a link while the walk runs cannot lead it outside the tree. The walk
+// never enters another mount (a mount root, or a directory on another device or mount; on
+// Windows a volume mount point): it stops there with kStatusFileOperationFailed and the
+// mount's content stays. Depth is bounded by neither the stack nor open descriptors: the walk
+// is iterative, holds at most a few directories open and re-opens an ancestor from its child
+// only after checking that it is still the directory recorded on the way down.
 //
-// The first failure anywhere (an entry the OS will not remove: kStatusFileOperationFailed; a
-// directory that cannot be listed: kStatusNotFound; no memory: kStatusOutOfMemory; a top
-// directory whose text fails the listing's first-character rule: kStatusInvalidPath) stops
-// the walk at every level: what was removed before stays removed, the failed entry, the
-// entries after it and every directory from the top down to it stay, and the result is 0.
+// The first failure anywhere stops the walk at every level: what was removed before stays
+// removed, the failed entry, the entries after it and every directory from the top down to it
+// stay, and the result is 0. Statuses: an entry the OS or the library will not remove (a
+// read-only file: on POSIX a regular file with no write bit) or a mount is
+// kStatusFileOperationFailed; a directory that cannot be opened or read kStatusNotFound, or
+// kStatusOutOfMemory for lack of memory, or kStatusFileOperationFailed when no descriptor or
+// handle is left (the listing maps these the same way); no memory of the walk's own
+// kStatusOutOfMemory.
 ZORAKU_API u32 removeDirectoryTree(const tString& path, tStatus& status);
+
+// What removeDirectoryTreeReported tells its caller while it walks.
+enum tTreeEntryKind { kTreeEntryFile = 0, kTreeEntryDirectory = 1, kTreeEntryLink = 2 };
+struct tTreeReport {
+  void* context;
+  // Each entry in the order of removal, once removed (in a dry run: once the walk passed it,
+  // exactly what the removal would remove). May be null.
+  void (*entry)(void* context, const char* path, size_t length, tTreeEntryKind kind);
+  // Once, where the walk stopped on a failure: that entry's path, the status the call
+  // answers, and the OS's error code (errno on POSIX, the Win32 error code on Windows; 0 when
+  // the refusal is the library's own, e.g. a mount or a read-only file). May be null.
+  void (*failure)(void* context, const char* path, size_t length, tStatus status, u32 osError);
+};
+// removeDirectoryTree with a report; dryRun walks the same way (relative to opened
+// directories, at any depth) and removes nothing. Answers and statuses as removeDirectoryTree
+// (for a dry run: the count that would be removed, the top included when the walk completed).
+//
+// Paths given to the callbacks are the top as given, trailing separators trimmed, followed by
+// separator-joined names ('/' on POSIX, '\\' on Windows): on POSIX the raw bytes, on Windows
+// UTF-8 converted from the walk's wide names (an unpaired surrogate as WTF-8 encodes it). They
+// are valid during the callback only. removeDirectoryTree is this walk without a report.
+ZORAKU_API u32 removeDirectoryTreeReported(const tString& path, bool dryRun,
+                                           const tTreeReport& report, tStatus& status);
 
 }  // namespace nZORAK100
 

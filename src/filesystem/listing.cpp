@@ -63,7 +63,8 @@ void listDirectory(const tBasicString<C, kMax>& directory, const tBasicString<C,
     nOs::tFindRecord<C> record;
     u32 outcome = findFirst(search.c_str(), record);
     if (outcome != nOs::kFsErrorNone) {
-      if (outcome != nOs::kFsErrorFileNotFound) setStatusError(status, kStatusNotFound);
+      if (outcome != nOs::kFsErrorFileNotFound)
+        setStatusError(status, nFs::readFailureStatus(outcome));
     } else {
       const bool bare = (flags & 1) != 0;
       do {
@@ -77,7 +78,8 @@ void listDirectory(const tBasicString<C, kMax>& directory, const tBasicString<C,
         outcome = findNext(record);
       } while (outcome == nOs::kFsErrorNone);
       findClose(record);
-      if (outcome != nOs::kFsErrorNoMoreFiles) setStatusError(status, kStatusNotFound);
+      if (outcome != nOs::kFsErrorNoMoreFiles)
+        setStatusError(status, nFs::readFailureStatus(outcome));
     }
   }
   // After the working texts are gone, so that nothing set the last error behind us.
@@ -85,6 +87,14 @@ void listDirectory(const tBasicString<C, kMax>& directory, const tBasicString<C,
 }
 
 }  // namespace
+
+namespace nFs {
+tStatus readFailureStatus(u32 error) {
+  if (error == nOs::kFsErrorNotEnoughMemory) return kStatusOutOfMemory;
+  if (error == nOs::kFsErrorTooManyOpenFiles) return kStatusFileOperationFailed;
+  return kStatusNotFound;
+}
+}  // namespace nFs
 
 void getFilenamesInDirectory(const tString& directory, const tString& pattern,
                              tVector<tString>& names, tStatus& status, i32 flags) {

@@ -1,8 +1,12 @@
-// What the listing and the tree removal share: the first-character rule of a directory text.
+// What the listing and the tree removal share: the first-character rule of a directory text,
+// and the status of a directory that cannot be opened or read.
 #ifndef ZORAKU_SRC_FILESYSTEM_LISTING_H
 #define ZORAKU_SRC_FILESYSTEM_LISTING_H
 
 #include <stddef.h>
+
+#include <zoraku/status.h>
+#include <zoraku/types.h>
 
 namespace nZORAK100 {
 namespace nFs {
@@ -24,6 +28,12 @@ bool hasListableStart(const C* text, size_t length) {
   return first == C('/') && length >= 2 && text[1] != C('/') && text[1] != C('\\');
 #endif
 }
+
+// The one mapping from a failed search, open or read of a directory (an error of the seam's
+// vocabulary, src/os/fs.h) to a status: no memory is kStatusOutOfMemory; no descriptor or
+// handle left is kStatusFileOperationFailed (the system refused the work, nothing is
+// missing); everything else is kStatusNotFound ("cannot be found or read").
+tStatus readFailureStatus(u32 error);
 
 }  // namespace nFs
 }  // namespace nZORAK100

@@ -47,6 +47,10 @@ u32 removeFileOrDirectory(const tString& path, tStatus& status) {
   if ((attributes & nOs::kFsAttributeReparsePoint) != 0 && fsCalls().isLink(path.c_str())) {
     // The link itself, through the one removal that can never reach its target.
     error = fsCalls().removeLink(path.c_str());
+  } else if ((attributes & nOs::kFsAttributeDirectory) == 0 &&
+             (attributes & nOs::kFsAttributeReadOnly) != 0) {
+    // A read-only file stays (on POSIX: a regular file with no write bit at all).
+    error = nOs::kFsErrorAccessDenied;
   } else {
     error = isDirectory(path, status) == 1 ? fsCalls().removeDirectory(path.c_str())
                                            : fsCalls().deleteFile(path.c_str());

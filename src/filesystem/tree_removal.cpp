@@ -1,12 +1,15 @@
-// removeDirectoryTree: depth first, children before their parent, through the seam's
-// directory walk. The walk works relative to the directories it holds open (descriptors on
-// POSIX, held handles on Windows), never re-resolves a path from the top, and never opens a
-// link as a directory: a link is removed itself.
+// removeDirectoryTree and removeDirectoryTreeReported: one walk, depth first, children before
+// their parent, through the seam's directory walk. The walk works relative to the directories
+// it holds open (descriptors on POSIX, held handles on Windows), never re-resolves a path from
+// the top, and never opens a link as a directory: a link is removed itself.
 //
-// Each directory is read completely before anything in it is removed, so that removal follows
-// the order in which the OS lists the entries and nothing is removed under a running
-// enumeration. The names of all directories on the current path live in one stack-like
-// buffer: a directory appends its entries, and gives them back when it is done.
+// The walk is a loop over an explicit stack of levels, one per directory on the current path,
+// so depth costs no call stack. Each directory is read completely before anything in it is
+// removed, so that removal follows the order in which the OS lists the entries and nothing is
+// removed under a running enumeration; the records of all directories on the path live in one
+// stack-like buffer. Only the last kHeldDirectories levels (and the top) stay open: a deeper
+// walk closes the oldest, and on the way back re-opens it from its child and checks that it is
+// still the directory recorded on the way down before anything is removed through it.
 #include <zoraku/filesystem.h>
 
 #include <string.h>
@@ -22,10 +25,67 @@ using nOs::fsCalls;
 using nOs::tOsChar;
 using nOs::tWalkDir;
 using nOs::tWalkEntry;
+using nOs::tWalkIdentity;
+
+// Directories held open below the top: enough that ordinary trees never re-open one, few
+// enough to stay far below any descriptor limit.
+const size_t kHeldDirectories = 16;
+
+#if defined(_WIN32)
+const char kSeparator = '\\';
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+#else
+const char kSeparator = '/';
+bool isSeparator(char c) { return c == '/'; }
+#endif
 
 bool isGone(u32 error) {
   return error == nOs::kFsErrorFileNotFound || error == nOs::kFsErrorPathNotFound;
 }
+
+// A growable block of plain records (bytes, levels), released at the end of the walk.
+template <class T>
+class tBlock {
+ public:
+  tBlock() : data_(nullptr), size_(0), capacity_(0) {}
+  ~tBlock() { moduleRelease(data_); }
+  tBlock(const tBlock&) = delete;
+  tBlock& operator=(const tBlock&) = delete;
+
+  T* data() { return data_; }
+  size_t size() const { return size_; }
+  void truncate(size_t size) {
+    if (size < size_) size_ = size;
+  }
+  T& operator[](size_t i) { return data_[i]; }
+  T& back() { return data_[size_ - 1]; }
+
+  // Room for count more records at the end, counted in; false when there is no memory.
+  T* extend(size_t count) {
+    if (count > capacity_ - size_ && !grow(count)) return nullptr;
+    T* at = data_ + size_;
+    size_ += count;
+    return at;
+  }
+
+ private:
+  bool grow(size_t count) {
+    size_t wanted = size_ + count;
+    size_t grown = capacity_ != 0 ? capacity_ * 2 : 16384 / sizeof(T);
+    if (grown < wanted) grown = wanted;
+    T* block = static_cast<T*>(moduleAllocate(grown * sizeof(T)));
+    if (block == nullptr) return false;
+    if (size_ != 0) memcpy(block, data_, size_ * sizeof(T));
+    moduleRelease(data_);
+    data_ = block;
+    capacity_ = grown;
+    return true;
+  }
+
+  T* data_;
+  size_t size_;
+  size_t capacity_;
+};
 
 // Entries kept as records: a header, then the terminated name, padded to 8 bytes.
 struct tRecordHeader {
@@ -34,170 +94,431 @@ struct tRecordHeader {
   u32 length;
 };
 
-class tEntryStack {
+size_t recordBytes(size_t length) {
+  size_t bytes = sizeof(tRecordHeader) + (length + 1) * sizeof(tOsChar);
+  return (bytes + 7) & ~size_t(7);
+}
+
+bool pushRecord(tBlock<unsigned char>& records, const tWalkEntry& entry) {
+  unsigned char* at = records.extend(recordBytes(entry.length));
+  if (at == nullptr) return false;
+  tRecordHeader header;
+  header.id = entry.id;
+  header.kind = static_cast<u32>(entry.kind);
+  header.length = static_cast<u32>(entry.length);
+  memcpy(at, &header, sizeof header);
+  tOsChar* name = reinterpret_cast<tOsChar*>(at + sizeof header);
+  memcpy(name, entry.name, entry.length * sizeof(tOsChar));
+  name[entry.length] = tOsChar(0);
+  return true;
+}
+
+// The record at offset; its name stays valid until the next push.
+tWalkEntry recordAt(tBlock<unsigned char>& records, size_t offset, size_t* next) {
+  tRecordHeader header;
+  memcpy(&header, records.data() + offset, sizeof header);
+  tWalkEntry entry;
+  entry.name = reinterpret_cast<const tOsChar*>(records.data() + offset + sizeof header);
+  entry.length = header.length;
+  entry.kind = static_cast<nOs::tWalkKind>(header.kind);
+  entry.id = header.id;
+  *next = offset + recordBytes(header.length);
+  return entry;
+}
+
+// Appends a name of the walk to a report path: raw bytes on POSIX, UTF-8 (WTF-8 for an
+// unpaired surrogate) from UTF-16 on Windows.
+bool appendName(tBlock<char>& path, const char* name, size_t length) {
+  char* at = path.extend(length);
+  if (at == nullptr) return false;
+  memcpy(at, name, length);
+  return true;
+}
+
+#if defined(_WIN32)
+bool appendName(tBlock<char>& path, const wchar_t* name, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    u32 c = static_cast<u32>(name[i]) & 0xFFFF;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
+      u32 low = static_cast<u32>(name[i + 1]) & 0xFFFF;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    size_t n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    char* at = path.extend(n);
+    if (at == nullptr) return false;
+    if (n == 1) {
+      at[0] = static_cast<char>(c);
+    } else if (n == 2) {
+      at[0] = static_cast<char>(0xC0 | (c >> 6));
+      at[1] = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (n == 3) {
+      at[0] = static_cast<char>(0xE0 | (c >> 12));
+      at[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      at[2] = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      at[0] = static_cast<char>(0xF0 | (c >> 18));
+      at[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      at[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      at[3] = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return true;
+}
+#endif
+
+tTreeEntryKind reportKind(nOs::tWalkKind kind) {
+  return kind == nOs::kWalkDirectory ? kTreeEntryDirectory
+         : kind == nOs::kWalkLink    ? kTreeEntryLink
+                                     : kTreeEntryFile;
+}
+
+// One directory on the current path.
+struct tLevel {
+  tWalkDir* dir;          // null while closed (only deep in the walk)
+  tWalkIdentity identity; // recorded when it was first opened
+  size_t first;           // its records in the record buffer: first ..
+  size_t cursor;          // .. and the next one to handle
+  size_t entry;           // the offset of its own record among its parent's
+  size_t pathLength;      // of its report path
+};
+
+class tWalk {
  public:
-  tEntryStack() : data_(nullptr), size_(0), capacity_(0) {}
-  ~tEntryStack() { moduleRelease(data_); }
-  tEntryStack(const tEntryStack&) = delete;
-  tEntryStack& operator=(const tEntryStack&) = delete;
-
-  size_t size() const { return size_; }
-  void truncate(size_t size) { size_ = size; }
-
-  // False when there is no memory for the record.
-  bool push(const tWalkEntry& entry) {
-    size_t bytes = recordBytes(entry.length);
-    if (bytes > capacity_ - size_ && !grow(bytes)) return false;
-    tRecordHeader header;
-    header.id = entry.id;
-    header.kind = static_cast<u32>(entry.kind);
-    header.length = static_cast<u32>(entry.length);
-    memcpy(data_ + size_, &header, sizeof header);
-    tOsChar* name = reinterpret_cast<tOsChar*>(data_ + size_ + sizeof header);
-    memcpy(name, entry.name, entry.length * sizeof(tOsChar));
-    name[entry.length] = tOsChar(0);
-    size_ += bytes;
-    return true;
+  tWalk(const tString& top, bool dryRun, const tTreeReport* report, tStatus& status)
+      : dryRun_(dryRun), report_(report), status_(status), count_(0),
+        reporting_(report != nullptr && (report->entry != nullptr || report->failure != nullptr)) {
+    if (reporting_ && !appendName(path_, top.c_str(), top.size())) {
+      reporting_ = false;
+      setStatusError(status_, kStatusOutOfMemory);
+    }
+  }
+  ~tWalk() {
+    for (size_t i = 0; i < levels_.size(); ++i) {
+      if (levels_[i].dir != nullptr) fsCalls().walkClose(levels_[i].dir);
+    }
   }
 
-  // The record at offset; its name stays valid until the next push.
-  tWalkEntry at(size_t offset, size_t* next) const {
-    tRecordHeader header;
-    memcpy(&header, data_ + offset, sizeof header);
-    tWalkEntry entry;
-    entry.name = reinterpret_cast<const tOsChar*>(data_ + offset + sizeof header);
-    entry.length = header.length;
-    entry.kind = static_cast<nOs::tWalkKind>(header.kind);
-    entry.id = header.id;
-    *next = offset + recordBytes(header.length);
-    return entry;
+  u32 count() const { return count_; }
+
+  // Reports the top, or an entry of the deepest level (name given).
+  void passed(const tOsChar* name, size_t length, tTreeEntryKind kind) {
+    ++count_;
+    if (!reporting_ || report_->entry == nullptr) return;
+    size_t mark = path_.size();
+    if (name == nullptr || appendEntry(name, length)) {
+      report_->entry(report_->context, path_.data(), path_.size(), kind);
+    } else {
+      setStatusError(status_, kStatusOutOfMemory);
+    }
+    path_.truncate(mark);
+  }
+
+  // Stores the status and reports the failure once, at the entry named (or the current path).
+  void fail(const tOsChar* name, size_t length, tStatus status, u32 osError) {
+    setStatusError(status_, status);
+    if (!reporting_ || report_->failure == nullptr) return;
+    size_t mark = path_.size();
+    if (name == nullptr || appendEntry(name, length))
+      report_->failure(report_->context, path_.data(), path_.size(), status_, osError);
+    path_.truncate(mark);
+  }
+
+  // Removes everything below the opened top (kept open by the caller).
+  void empty(tWalkDir* top) {
+    tLevel* level = levels_.extend(1);
+    if (level == nullptr) {
+      fail(nullptr, 0, kStatusOutOfMemory, 0);
+      return;
+    }
+    level->dir = top;
+    level->pathLength = path_.size();
+    if (!opened(*level, nullptr, 0)) {
+      level->dir = nullptr;  // the caller's to close
+      return;
+    }
+    while (status_ >= 0) {
+      tLevel& current = levels_.back();
+      if (current.cursor < records_.size()) {
+        step(current);
+      } else if (levels_.size() == 1) {
+        levels_[0].dir = nullptr;  // the caller closes and removes the top
+        return;
+      } else {
+        leave();
+      }
+    }
+    if (levels_.size() != 0) levels_[0].dir = nullptr;
   }
 
  private:
-  static size_t recordBytes(size_t length) {
-    size_t bytes = sizeof(tRecordHeader) + (length + 1) * sizeof(tOsChar);
-    return (bytes + 7) & ~size_t(7);
+  bool appendEntry(const tOsChar* name, size_t length) {
+    char* at = path_.extend(1);
+    if (at == nullptr) return false;
+    *at = kSeparator;
+    return appendName(path_, name, length);
   }
-  bool grow(size_t bytes) {
-    size_t wanted = size_ + bytes;
-    size_t grown = capacity_ != 0 ? capacity_ * 2 : 16384;
-    if (grown < wanted) grown = wanted;
-    unsigned char* block = static_cast<unsigned char*>(moduleAllocate(grown));
-    if (block == nullptr) return false;
-    if (size_ != 0) memcpy(block, data_, size_);
-    moduleRelease(data_);
-    data_ = block;
-    capacity_ = grown;
+
+  u32 osError() { return fsCalls().walkTakeOsError(); }
+
+  // A level just opened: its identity and its records. False after a failure.
+  bool opened(tLevel& level, const tOsChar* name, size_t length) {
+    u32 error = fsCalls().walkIdentity(level.dir, level.identity);
+    if (error != nOs::kFsErrorNone) {
+      fail(name, length, nFs::readFailureStatus(error), osError());
+      return false;
+    }
+    level.first = records_.size();
+    level.cursor = level.first;
+    tWalkEntry entry;
+    while ((error = fsCalls().walkRead(level.dir, entry)) == nOs::kFsErrorNone) {
+      if (!pushRecord(records_, entry)) {
+        fail(name, length, kStatusOutOfMemory, 0);
+        return false;
+      }
+    }
+    if (error != nOs::kFsErrorNoMoreFiles) {
+      fail(name, length, nFs::readFailureStatus(error), osError());
+      return false;
+    }
     return true;
   }
 
-  unsigned char* data_;
-  size_t size_;
-  size_t capacity_;
-};
-
-struct tWalk {
-  tStatus& status;
-  tEntryStack entries;
-};
-
-void noteRemoval(tWalk& walk, u32 error) {
-  // An entry that is gone by now has nothing left to remove.
-  if (error != nOs::kFsErrorNone && !isGone(error))
-    setStatusError(walk.status, kStatusFileOperationFailed);
-}
-
-void noteListingFailure(tWalk& walk, u32 error) {
-  setStatusError(walk.status,
-                 error == nOs::kFsErrorNotEnoughMemory ? kStatusOutOfMemory : kStatusNotFound);
-}
-
-void emptyDirectory(tWalk& walk, tWalkDir* dir);
-
-// Removes the entry of parent recorded at offset, and everything below it.
-void removeEntry(tWalk& walk, tWalkDir* parent, size_t offset) {
-  size_t next;
-  tWalkEntry entry = walk.entries.at(offset, &next);
-  if (entry.kind == nOs::kWalkDirectory) {
-    tWalkDir* child = nullptr;
-    u32 error = fsCalls().walkOpen(parent, entry, &child);
-    if (error == nOs::kFsErrorNone) {
-      emptyDirectory(walk, child);
-      if (walk.status < 0) {
-        fsCalls().walkClose(child);
+  // Handles the next record of the deepest level.
+  void step(tLevel& current) {
+    const size_t offset = current.cursor;
+    size_t next;
+    tWalkEntry entry = recordAt(records_, offset, &next);
+    current.cursor = next;
+    if (entry.kind == nOs::kWalkDirectory) {
+      tWalkDir* child = nullptr;
+      u32 error = fsCalls().walkOpen(current.dir, entry, &child);
+      if (error == nOs::kFsErrorNone) {
+        descend(current, child, entry, offset);
         return;
       }
-      entry = walk.entries.at(offset, &next);  // the buffer may have moved
-      noteRemoval(walk, fsCalls().walkRemoveDirectory(parent, child, entry));
+      u32 code = osError();
+      // The entry changed since it was listed: handle it as it is now.
+      if (isGone(error)) return;
+      if (error == nOs::kFsErrorStoppedOnLink) {
+        entry.kind = nOs::kWalkLink;
+      } else if (error == nOs::kFsErrorNotADirectory) {
+        entry.kind = nOs::kWalkFile;
+      } else {
+        fail(entry.name, entry.length, nFs::readFailureStatus(error), code);
+        return;
+      }
+    }
+    if (dryRun_) {
+      passed(entry.name, entry.length, reportKind(entry.kind));
       return;
     }
-    // The entry changed since it was listed: handle it as it is now.
-    if (isGone(error)) return;
-    if (error == nOs::kFsErrorStoppedOnLink) {
-      entry.kind = nOs::kWalkLink;
-    } else if (error == nOs::kFsErrorNotADirectory) {
-      entry.kind = nOs::kWalkFile;
-    } else {
-      noteListingFailure(walk, error);
-      return;
+    u32 error = fsCalls().walkRemove(current.dir, entry);
+    u32 code = error != nOs::kFsErrorNone ? osError() : 0;
+    if (error == nOs::kFsErrorNone) {
+      passed(entry.name, entry.length, reportKind(entry.kind));
+    } else if (!isGone(error)) {  // an entry gone by now has nothing left to remove
+      fail(entry.name, entry.length, kStatusFileOperationFailed, code);
     }
   }
-  noteRemoval(walk, fsCalls().walkRemove(parent, entry));
+
+  void descend(tLevel& parentLevel, tWalkDir* child, const tWalkEntry& entry, size_t offset) {
+    const tWalkIdentity parent = parentLevel.identity;
+    tLevel* level = levels_.extend(1);  // parentLevel may move from here on
+    if (level == nullptr) {
+      fsCalls().walkClose(child);
+      fail(entry.name, entry.length, kStatusOutOfMemory, 0);
+      return;
+    }
+    level->dir = child;
+    level->entry = offset;
+    level->first = level->cursor = records_.size();
+    if (reporting_ && !appendEntry(entry.name, entry.length)) {
+      fail(nullptr, 0, kStatusOutOfMemory, 0);
+      return;
+    }
+    level->pathLength = path_.size();
+    if (!opened(*level, nullptr, 0)) return;
+    const tWalkIdentity& mine = level->identity;
+    // Another mount (a mount root, another device, another mount id): never entered.
+    if (mine.mountRoot || mine.device != parent.device ||
+        (mine.mount != 0 && parent.mount != 0 && mine.mount != parent.mount)) {
+      records_.truncate(level->first);
+      fail(nullptr, 0, kStatusFileOperationFailed, 0);
+      return;
+    }
+    // Keep the number of open directories bounded: close the oldest below the top.
+    size_t depth = levels_.size() - 1;
+    if (depth > kHeldDirectories) {
+      tLevel& oldest = levels_[depth - kHeldDirectories];
+      if (oldest.dir != nullptr) {
+        fsCalls().walkClose(oldest.dir);
+        oldest.dir = nullptr;
+      }
+    }
+  }
+
+  // The deepest level is empty: remove it through its parent, re-opened if it was closed.
+  void leave() {
+    const size_t depth = levels_.size() - 1;
+    tLevel& level = levels_[depth];
+    tLevel& parent = levels_[depth - 1];
+    if (parent.dir == nullptr) {
+      tWalkDir* reopened = nullptr;
+      u32 error = fsCalls().walkOpenParent(level.dir, &reopened);
+      tWalkIdentity identity;
+      if (error == nOs::kFsErrorNone) error = fsCalls().walkIdentity(reopened, identity);
+      const size_t mark = path_.size();
+      path_.truncate(parent.pathLength);  // a failure here is the parent's
+      if (error != nOs::kFsErrorNone) {
+        if (reopened != nullptr) fsCalls().walkClose(reopened);
+        fail(nullptr, 0, nFs::readFailureStatus(error), osError());
+        return;
+      }
+      if (identity.device != parent.identity.device ||
+          identity.object != parent.identity.object) {
+        // Moved or replaced since the walk went down: nothing more is removed through it.
+        fsCalls().walkClose(reopened);
+        fail(nullptr, 0, kStatusNotFound, 0);
+        return;
+      }
+      parent.dir = reopened;
+      path_.truncate(mark);
+    }
+    size_t next;
+    tWalkEntry entry = recordAt(records_, level.entry, &next);
+    tWalkDir* dir = level.dir;
+    level.dir = nullptr;
+    u32 error = nOs::kFsErrorNone;
+    if (dryRun_) {
+      fsCalls().walkClose(dir);
+    } else {
+      error = fsCalls().walkRemoveDirectory(parent.dir, dir, entry);
+    }
+    u32 code = error != nOs::kFsErrorNone ? osError() : 0;
+    if (error == nOs::kFsErrorNone) {
+      passed(nullptr, 0, kTreeEntryDirectory);
+    } else if (!isGone(error)) {
+      fail(nullptr, 0, kStatusFileOperationFailed, code);
+      return;
+    }
+    records_.truncate(level.first);
+    path_.truncate(parent.pathLength);
+    levels_.truncate(depth);
+  }
+
+  bool dryRun_;
+  const tTreeReport* report_;
+  tStatus& status_;
+  u32 count_;
+  bool reporting_;
+  tBlock<unsigned char> records_;
+  tBlock<tLevel> levels_;
+  tBlock<char> path_;
+};
+
+// The last component of text (separators trimmed) is "." or "..", or there is none (the
+// text is all separators), or (Windows) the text is a bare drive "X:".
+bool isRefusedText(const char* text, size_t length) {
+  size_t end = length;
+  while (end > 0 && isSeparator(text[end - 1])) --end;
+  if (end == 0) return true;
+  size_t start = end;
+  while (start > 0 && !isSeparator(text[start - 1])) --start;
+  size_t n = end - start;
+  if (text[start] == '.' && (n == 1 || (n == 2 && text[start + 1] == '.'))) return true;
+#if defined(_WIN32)
+  if (start == 0 && n == 2 && text[1] == ':') return true;
+#endif
+  return false;
 }
 
-void emptyDirectory(tWalk& walk, tWalkDir* dir) {
-  const size_t first = walk.entries.size();
-  tWalkEntry entry;
-  u32 error;
-  while ((error = fsCalls().walkRead(dir, entry)) == nOs::kFsErrorNone) {
-    if (!walk.entries.push(entry)) {
-      setStatusError(walk.status, kStatusOutOfMemory);
-      break;
+u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tStatus& status) {
+  if (status < 0) return 0;
+  if (isRefusedText(path.c_str(), path.size())) {
+    setStatusError(status, kStatusInvalidPath);
+    return 0;
+  }
+  // The entry itself: "link/" names the link, never its target.
+  size_t length = path.size();
+  while (length > 1 && isSeparator(path[length - 1])) --length;
+  tString trimmed;
+  const tString* top = &path;
+  if (length != path.size()) {
+    if (!trimmed.append(path.c_str(), length) || trimmed.isAllocationFailed()) {
+      setStatusError(status, kStatusOutOfMemory);
+      return 0;
+    }
+    top = &trimmed;
+  }
+  const char* text = top->c_str();
+  tWalk walk(*top, dryRun, report, status);
+  if (status < 0) return 0;
+  u32 attributes = fsCalls().getAttributesA(text);
+  if (attributes == nOs::kFsNoAttributes) return 0;
+  tTreeEntryKind kind = kTreeEntryDirectory;
+  if ((attributes & nOs::kFsAttributeReparsePoint) != 0 && fsCalls().isLink(text)) {
+    // A link is removed as the link, never walked; if it is gone by then, nothing is left.
+    kind = kTreeEntryLink;
+    if (!dryRun) {
+      u32 error = fsCalls().removeLink(text);
+      if (isGone(error)) return 0;
+      if (error != nOs::kFsErrorNone) {
+        walk.fail(nullptr, 0, kStatusFileOperationFailed, fsCalls().walkTakeOsError());
+        return 0;
+      }
+    }
+  } else if ((attributes & nOs::kFsAttributeDirectory) == 0) {
+    kind = kTreeEntryFile;
+    if ((attributes & nOs::kFsAttributeReadOnly) != 0) {
+      walk.fail(nullptr, 0, kStatusFileOperationFailed, 0);
+      return 0;
+    }
+    if (!dryRun) {
+      u32 error = fsCalls().deleteFile(text);
+      if (error != nOs::kFsErrorNone) {
+        walk.fail(nullptr, 0, kStatusFileOperationFailed, fsCalls().walkTakeOsError());
+        return 0;
+      }
+    }
+  } else {
+    if (fsCalls().isRootDirectory(text) || !nFs::hasListableStart(text, top->size())) {
+      setStatusError(status, kStatusInvalidPath);
+      return 0;
+    }
+    tWalkDir* opened = nullptr;
+    u32 error = fsCalls().walkOpenTop(text, &opened);
+    if (error != nOs::kFsErrorNone) {
+      u32 code = fsCalls().walkTakeOsError();
+      walk.fail(nullptr, 0, nFs::readFailureStatus(error), code);
+      return 0;
+    }
+    walk.empty(opened);
+    fsCalls().walkClose(opened);
+    if (status < 0) return dryRun ? walk.count() : 0;
+    if (!dryRun) {
+      error = fsCalls().removeDirectory(text);
+      if (error != nOs::kFsErrorNone) {
+        walk.fail(nullptr, 0, kStatusFileOperationFailed, fsCalls().walkTakeOsError());
+        return 0;
+      }
     }
   }
-  if (walk.status >= 0 && error != nOs::kFsErrorNoMoreFiles) noteListingFailure(walk, error);
-  size_t offset = first;
-  while (walk.status >= 0 && offset < walk.entries.size()) {
-    size_t next;
-    walk.entries.at(offset, &next);
-    removeEntry(walk, dir, offset);
-    offset = next;
-  }
-  walk.entries.truncate(first);
+  walk.passed(nullptr, 0, kind);
+  return dryRun ? walk.count() : 1;
 }
 
 }  // namespace
 
 u32 removeDirectoryTree(const tString& path, tStatus& status) {
-  if (status < 0) return 0;
-  u32 attributes = fsCalls().getAttributesA(path.c_str());
-  if (attributes == nOs::kFsNoAttributes) return 0;
-  // A link is removed as the link, never walked; if it is gone by then, nothing is left to do.
-  if ((attributes & nOs::kFsAttributeReparsePoint) != 0 && fsCalls().isLink(path.c_str())) {
-    u32 error = fsCalls().removeLink(path.c_str());
-    if (error == nOs::kFsErrorNone) return 1;
-    if (!isGone(error)) setStatusError(status, kStatusFileOperationFailed);
-    return 0;
-  }
-  if (isDirectory(path, status) == 0) return removeFileOrDirectory(path, status);
-  if (!nFs::hasListableStart(path.c_str(), path.size())) {
-    setStatusError(status, kStatusInvalidPath);
-    return 0;
-  }
-  tWalkDir* top = nullptr;
-  u32 error = fsCalls().walkOpenTop(path.c_str(), &top);
-  if (error != nOs::kFsErrorNone) {
-    setStatusError(status, error == nOs::kFsErrorNotEnoughMemory ? kStatusOutOfMemory
-                                                                 : kStatusNotFound);
-    return 0;
-  }
-  {
-    tWalk walk{status, {}};
-    emptyDirectory(walk, top);
-  }
-  fsCalls().walkClose(top);
-  if (status < 0) return 0;
-  return removeFileOrDirectory(path, status);
+  return removeTree(path, false, nullptr, status);
+}
+
+u32 removeDirectoryTreeReported(const tString& path, bool dryRun, const tTreeReport& report,
+                                tStatus& status) {
+  return removeTree(path, dryRun, &report, status);
 }
 
 }  // namespace nZORAK100

@@ -33,6 +33,7 @@ const u32 kFsErrorStoppedOnLink = 681;    // the entry is a link (or no longer t
 
 // Attribute words as GetFileAttributes gives them.
 const u32 kFsNoAttributes = 0xFFFFFFFFu;
+const u32 kFsAttributeReadOnly = 0x1;     // POSIX: a regular file with no write bit at all
 const u32 kFsAttributeDirectory = 0x10;
 const u32 kFsAttributeReparsePoint = 0x400;
 
@@ -70,6 +71,17 @@ struct tWalkEntry {
   size_t length;
   tWalkKind kind;
   u64 id;
+};
+
+// What identifies an opened directory of the walk: device and object (POSIX st_dev and
+// st_ino; Windows volume serial number and file id), the mount it belongs to (Linux mount id,
+// 0 where unknown) and whether it is the root of a mount (Linux STATX_ATTR_MOUNT_ROOT;
+// Windows a volume mount point).
+struct tWalkIdentity {
+  u64 device;
+  u64 object;
+  u64 mount;
+  bool mountRoot;
 };
 
 struct tFsCalls {
@@ -110,7 +122,8 @@ struct tFsCalls {
   // when it is (now) a link or no longer the entry listed, kFsErrorNotADirectory when it is
   // no directory, kFsErrorFileNotFound when it is gone. walkRead answers 0 with the next
   // entry other than '.' and '..', kFsErrorNoMoreFiles at the end. walkRemove removes a
-  // file or link entry of parent (a link itself). walkRemoveDirectory closes dir, which is
+  // file or link entry of parent (a link itself); on POSIX it refuses a regular file with no
+  // write bit (kFsErrorAccessDenied), as Windows refuses a read-only file. walkRemoveDirectory closes dir, which is
   // the opened entry of parent, and removes it; walkClose only closes.
   u32 (*walkOpenTop)(const char* path, tWalkDir** dir);
   u32 (*walkOpen)(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir);
@@ -118,6 +131,19 @@ struct tFsCalls {
   u32 (*walkRemove)(tWalkDir* parent, const tWalkEntry& entry);
   u32 (*walkRemoveDirectory)(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry);
   void (*walkClose)(tWalkDir* dir);
+  // The identity of an opened directory, taken from its descriptor or handle.
+  u32 (*walkIdentity)(tWalkDir* dir, tWalkIdentity& identity);
+  // Opens the parent of an opened directory (POSIX: ".." relative to it; Windows: its path
+  // without the last component), held as walkOpen holds a subdirectory. The caller checks the
+  // identity against the one it recorded before it trusts the answer.
+  u32 (*walkOpenParent)(tWalkDir* child, tWalkDir** parent);
+  // The OS's own code (errno; GetLastError) behind the last failed walk call of this thread,
+  // then 0 until the next failure; 0 also when the refusal was the seam's own (a link, an
+  // entry that is no longer the one listed, a POSIX file with no write bit).
+  u32 (*walkTakeOsError)();
+  // Whether path (the entry itself, no link followed) is the root directory: POSIX the same
+  // device and inode as "/"; Windows a drive or share root.
+  bool (*isRootDirectory)(const char* path);
 };
 
 // The live table, holding the target's real calls until a test replaces entries.

@@ -7,6 +7,7 @@
 #else
 #include <dirent.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -136,7 +137,8 @@ bool makeFileLink(const std::string& target, const std::string& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
 }
 void removeLinkForTests(const std::string& link) { unlink(link.c_str()); }
-bool makeUndeletable(const std::string&) { return false; }
+// A regular file with no write bit at all is refused removal, as a read-only file on Windows.
+bool makeUndeletable(const std::string& path) { return chmod(path.c_str(), 0444) == 0; }
 
 bool renameEntry(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;

@@ -28,9 +28,8 @@ void removeLinkForTests(const std::string& link);
 // The same for a file target (POSIX only; false elsewhere).
 bool makeFileLink(const std::string& target, const std::string& link);
 
-// Makes path read-only for the OS's removal rules where that can be done without the seam
-// (Windows: the read-only attribute). False where it cannot (POSIX, where the owner of the
-// directory may always delete, and root may do anything).
+// Makes the file path read-only for the library's removal rules (Windows: the read-only
+// attribute; POSIX: no write bit at all). False when that fails.
 bool makeUndeletable(const std::string& path);
 
 // Renames an entry (a link is moved as itself). True on success.

@@ -11,6 +11,11 @@
 #include "support/scratch_dir.h"
 #include "support/status.h"
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using namespace nZORAK100;
 using ztest::text;
 
@@ -156,6 +161,26 @@ TEST_F(PathQueriesTest, RemoveFileOrDirectoryTable) {
 
 // Emulates a file the OS refuses to delete, where the test cannot make one for real.
 u32 refusingDeleteFile(const char*) { return nOs::kFsErrorAccessDenied; }
+
+#if !defined(_WIN32)
+// Any write bit lets the file go; none at all keeps it, for every user, root included.
+TEST_F(PathQueriesTest, AFileWithNoWriteBitStays) {
+  const struct {
+    mode_t mode;
+    bool stays;
+  } cases[] = {{0444, true}, {0000, true}, {0555, true}, {0200, false}, {0644, false},
+               {0004 | 0020, false}};
+  for (const auto& c : cases) {
+    scratch.makeFile("f");
+    ASSERT_EQ(0, chmod((scratch / "f").c_str(), c.mode));
+    tStatus status = 0;
+    EXPECT_EQ(removeFileOrDirectory(text(scratch / "f"), status), c.stays ? 0u : 1u) << c.mode;
+    EXPECT_STATUS(c.stays ? kStatusFileOperationFailed : 0, status) << c.mode;
+    EXPECT_EQ(scratch.exists("f"), c.stays) << c.mode;
+    if (c.stays) unlink((scratch / "f").c_str());
+  }
+}
+#endif
 
 TEST_F(PathQueriesTest, AFileTheSystemWillNotDeleteStays) {
   scratch.makeFile("read-only");

@@ -192,7 +192,7 @@ TEST_F(HostileTree, PathsCloseToTheLimitAreRemoved) {
 
 // ---- Read-only entries -----------------------------------------------------------------------
 
-TEST_F(HostileTree, ReadOnlyEntriesStopTheRemovalOrGoButNeverLeadOutside) {
+TEST_F(HostileTree, ReadOnlyEntriesStopTheRemovalAndNeverLeadOutside) {
   scratch.makeDir("outside");
   scratch.makeFile("outside/keep");
   scratch.makeDir("tree");
@@ -201,28 +201,16 @@ TEST_F(HostileTree, ReadOnlyEntriesStopTheRemovalOrGoButNeverLeadOutside) {
   scratch.makeFile("tree/plain");
 #if defined(_WIN32)
   ASSERT_TRUE(SetFileAttributesA((scratch / "tree/ro/locked").c_str(), FILE_ATTRIBUTE_READONLY));
-  const bool refused = true;  // DeleteFile refuses a read-only file
 #else
+  // A file with no write bit is refused as Windows refuses a read-only one, by root as well.
   ASSERT_EQ(0, chmod((scratch / "tree/ro/locked").c_str(), 0444));
-  ASSERT_EQ(0, chmod((scratch / "tree/ro").c_str(), 0555));
-  // Only the directory's permission matters, and root is not held by it.
-  const bool refused = geteuid() != 0;
 #endif
   tStatus status = 0;
   u32 removed = removeTree("tree", status);
   EXPECT_TRUE(scratch.exists("outside/keep"));
-  if (refused) {
-    EXPECT_EQ(0u, removed);
-    EXPECT_STATUS(kStatusFileOperationFailed, status);
-    EXPECT_TRUE(scratch.exists("tree/ro/locked"));
-  } else {
-    EXPECT_EQ(1u, removed);
-    EXPECT_STATUS(0, status);
-    EXPECT_FALSE(scratch.exists("tree"));
-  }
-#if !defined(_WIN32)
-  chmod((scratch / "tree/ro").c_str(), 0700);
-#endif
+  EXPECT_EQ(0u, removed);
+  EXPECT_STATUS(kStatusFileOperationFailed, status);
+  EXPECT_TRUE(scratch.exists("tree/ro/locked"));
 }
 
 // ---- Links to the tree's own ancestors -------------------------------------------------------

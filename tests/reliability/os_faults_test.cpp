@@ -187,13 +187,23 @@ class tFsFaults {
 
 // The errors each sweep answers with: refused access, no memory, an entry that is gone, a
 // general failure, a link where a directory was listed, and no directory at all.
-const u32 kFsErrors[] = {nOs::kFsErrorAccessDenied, nOs::kFsErrorNotEnoughMemory,
-                         nOs::kFsErrorFileNotFound, nOs::kFsErrorGeneral,
-                         nOs::kFsErrorStoppedOnLink, nOs::kFsErrorNotADirectory};
+const u32 kFsErrors[] = {nOs::kFsErrorAccessDenied,     nOs::kFsErrorNotEnoughMemory,
+                         nOs::kFsErrorFileNotFound,     nOs::kFsErrorGeneral,
+                         nOs::kFsErrorStoppedOnLink,    nOs::kFsErrorNotADirectory,
+                         nOs::kFsErrorTooManyOpenFiles};
+
+// The status of a directory that cannot be searched, opened or read, in the listing and the
+// tree walk alike.
+// No descriptor left is no missing entry.
+tStatus readStatus(u32 error) {
+  if (error == nOs::kFsErrorNotEnoughMemory) return kStatusOutOfMemory;
+  if (error == nOs::kFsErrorTooManyOpenFiles) return kStatusFileOperationFailed;
+  return kStatusNotFound;
+}
 
 bool isReportedError(u32 error) {
   return error == nOs::kFsErrorAccessDenied || error == nOs::kFsErrorNotEnoughMemory ||
-         error == nOs::kFsErrorGeneral;
+         error == nOs::kFsErrorGeneral || error == nOs::kFsErrorTooManyOpenFiles;
 }
 
 // Runs one case for N = 1, 2, ... with each error; run(n, error) answers after checking.
@@ -258,13 +268,15 @@ TEST_F(OsFaultSweep, ListingReportsNotFoundAndKeepsWhatItAppended) {
       EXPECT_STATUS(0, status);
       EXPECT_EQ(clean, got);
     } else if (gCountdown.failed == "findFirstA") {
-      // Nothing matches: no change; any other reason: not found. Nothing appended either way.
-      EXPECT_STATUS(gCountdown.error == nOs::kFsErrorFileNotFound ? 0 : kStatusNotFound, status);
+      // Nothing matches: no change; no memory: out of memory (as in the tree walk); any other
+      // reason: not found. Nothing appended either way.
+      EXPECT_STATUS(gCountdown.error == nOs::kFsErrorFileNotFound ? 0 : readStatus(gCountdown.error),
+                    status);
       EXPECT_TRUE(got.empty());
     } else {
       // The walk broke off: what came before stays, in the OS's order.
       ASSERT_EQ("findNextA", gCountdown.failed);
-      EXPECT_STATUS(kStatusNotFound, status);
+      EXPECT_STATUS(readStatus(gCountdown.error), status);
       ASSERT_EQ(gCountdown.calls - 1, got.size());
       EXPECT_TRUE(std::equal(got.begin(), got.end(), clean.begin()));
     }
@@ -284,11 +296,12 @@ TEST_F(OsFaultSweep, WideListingReportsNotFoundAndKeepsWhatItAppended) {
       EXPECT_STATUS(3, status);
       EXPECT_EQ(4u, names.size());
     } else if (gCountdown.failed == "findFirstW") {
-      EXPECT_STATUS(gCountdown.error == nOs::kFsErrorFileNotFound ? 3 : kStatusNotFound, status);
+      EXPECT_STATUS(gCountdown.error == nOs::kFsErrorFileNotFound ? 3 : readStatus(gCountdown.error),
+                    status);
       EXPECT_EQ(0u, names.size());
     } else {
       ASSERT_EQ("findNextW", gCountdown.failed);
-      EXPECT_STATUS(kStatusNotFound, status);
+      EXPECT_STATUS(readStatus(gCountdown.error), status);
       EXPECT_EQ(gCountdown.calls - 1, names.size());
     }
   });
@@ -433,9 +446,7 @@ TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
       EXPECT_EQ(0u, gCountdown.changesAfter) << "the walk went on after " << gCountdown.failed;
       const std::string& f = gCountdown.failed;
       if (f == "walkOpenTop" || f == "walkOpen" || f == "walkRead") {
-        EXPECT_STATUS(gCountdown.error == nOs::kFsErrorNotEnoughMemory ? kStatusOutOfMemory
-                                                                       : kStatusNotFound,
-                      status);
+        EXPECT_STATUS(readStatus(gCountdown.error), status);
       } else {
         EXPECT_STATUS(kStatusFileOperationFailed, status);
       }

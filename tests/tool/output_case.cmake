@@ -1,6 +1,6 @@
 # zoraku_output_case(NAME PROGRAM <target> ARGS "<words>" EXIT <status>
 #                    [OUT <regex>[@@<regex>...] | OUT_EMPTY] [ERR <regex>... | ERR_EMPTY]
-#                    [JSON <check>[@@<check>...]]
+#                    [JSON <check>[@@<check>...]] [OUT_WIN64 ...] [JSON_WIN64 ...]
 #                    [SCRATCH] [PRESENT <path>...] [ABSENT <path>...]
 #                    [REGISTRY <file> | REGISTRY NONE]
 #                    [COMPONENT_PATH a,b] [DEFAULT_LOG] [ENV NAME=value ...])
@@ -14,6 +14,9 @@
 #   path#n      the array or object has n items  path:TYPE   NULL, NUMBER, STRING, BOOLEAN,
 #                                                            ARRAY or OBJECT
 # (booleans read as ON and OFF). A document that does not parse fails the test.
+# OUT_WIN64 and JSON_WIN64 replace OUT and JSON when the test runs in the 64-bit Wine prefix
+# (ZORAKU_WINE_ARCH=win64, the win32-wow64 test preset), where a 32-bit program reads the
+# registry's 32-bit view as it does on 64-bit Windows.
 #
 # SCRATCH gives the case a fresh folder with a small tree (see run_and_check.cmake); the text
 # @SCRATCH@ in ARGS, in the regexes and in the JSON checks stands for it, as the program sees
@@ -32,7 +35,8 @@
 # variables for the program.
 function(zoraku_output_case name)
   cmake_parse_arguments(PARSE_ARGV 1 C "OUT_EMPTY;ERR_EMPTY;DEFAULT_LOG;SCRATCH"
-    "PROGRAM;ARGS;EXIT;OUT;ERR;JSON;COMPONENT_PATH;REGISTRY" "ENV;PRESENT;ABSENT")
+    "PROGRAM;ARGS;EXIT;OUT;ERR;JSON;OUT_WIN64;JSON_WIN64;COMPONENT_PATH;REGISTRY"
+    "ENV;PRESENT;ABSENT")
   set(defines -DPROGRAM=$<TARGET_FILE:${C_PROGRAM}> "-DARGS=${C_ARGS}" -DEXPECT_EXIT=${C_EXIT})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(APPEND defines -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
@@ -44,9 +48,11 @@ function(zoraku_output_case name)
       list(APPEND defines "-DEXPECT_${field}=")
     endif()
   endforeach()
-  if(DEFINED C_JSON)
-    list(APPEND defines "-DEXPECT_JSON=${C_JSON}")
-  endif()
+  foreach(field JSON OUT_WIN64 JSON_WIN64)
+    if(DEFINED C_${field})
+      list(APPEND defines "-DEXPECT_${field}=${C_${field}}")
+    endif()
+  endforeach()
   if(C_SCRATCH OR DEFINED C_REGISTRY)
     list(APPEND defines -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch/${name})
   endif()

@@ -2,6 +2,7 @@
 #   -DPROGRAM=<program> [-DEMULATOR=<runner>] [-DARGS="word ..."]
 #   -DEXPECT_EXIT=<status> [-DEXPECT_OUT=<regex>[@@<regex>...]] [-DEXPECT_ERR=<regex>...]
 #   [-DEXPECT_JSON=<check>[@@<check>...]]
+#   [-DEXPECT_OUT_WIN64=...] [-DEXPECT_JSON_WIN64=...]  in place of those in a 64-bit Wine prefix
 #   [-DSCRATCH=<folder> [-DMAKE_TREE=ON] [-DEXPECT_PRESENT=<path>@@...] [-DEXPECT_ABSENT=...]]
 #   [-DREGISTRY=<file>|NONE]  the configuration the environment functions read
 #   [-DCOMPONENT_PATH=<folder>,<folder>...]  TAVIRU_COMPONENT_PATH, with the platform's separator
@@ -50,10 +51,22 @@ if(MAKE_TREE)
 endif()
 
 # The configuration: a file natively, the prefix's registry under Wine.
+# In a 64-bit prefix reg is a 64-bit program: the 32-bit view is SOFTWARE\WOW6432Node there.
 macro(delete_wine_configuration)
-  execute_process(COMMAND ${EMULATOR} reg delete "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane" /f
-    RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
+  foreach(key "SOFTWARE\\Corvane" "SOFTWARE\\WOW6432Node\\Corvane")
+    execute_process(COMMAND ${EMULATOR} reg delete "HKEY_LOCAL_MACHINE\\${key}" /f
+      RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
+  endforeach()
 endmacro()
+# A 32-bit program in the 64-bit prefix sees what it sees on 64-bit Windows; cases whose answer
+# depends on that give the expectation of that prefix too.
+if(EMULATOR AND "$ENV{ZORAKU_WINE_ARCH}" STREQUAL "win64")
+  foreach(field OUT JSON)
+    if(DEFINED EXPECT_${field} AND DEFINED EXPECT_${field}_WIN64)
+      set(EXPECT_${field} "${EXPECT_${field}_WIN64}")
+    endif()
+  endforeach()
+endif()
 if(DEFINED REGISTRY)
   if(NOT EMULATOR)
     if(REGISTRY STREQUAL "NONE")

@@ -270,6 +270,8 @@ u32 attributesOf(const char* path) {
   struct stat st;
   if (lstat(path, &st) != 0) return kFsNoAttributes;
   if (S_ISDIR(st.st_mode)) return kFsAttributeDirectory;
+  // A regular file with no write bit at all counts as read-only, and is refused removal.
+  if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return kFsAttributeReadOnly;
   if (S_ISLNK(st.st_mode)) {
     // A link to a directory counts as a directory, as a directory link does on Windows.
     struct stat target;
@@ -318,16 +320,29 @@ DIR* asDir(tWalkDir* dir) { return reinterpret_cast<DIR*>(dir); }
 
 const int kOpenDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
+// The errno behind the last failed walk call of this thread (walkTakeOsError).
+thread_local u32 tWalkOsError = 0;
+
+u32 walkFailure(int error) {
+  tWalkOsError = static_cast<u32>(error);
+  return win32Error(error);
+}
+u32 walkRefusal(u32 code) {
+  tWalkOsError = 0;
+  return code;
+}
+u32 walkOutcome(int result) { return result == 0 ? kFsErrorNone : walkFailure(errno); }
+
 // What a failed directory open found: a link, something else, or an error of its own.
 u32 openFailure(int error, int parent, const char* name) {
-  if (error == ELOOP) return kFsErrorStoppedOnLink;
+  if (error == ELOOP) return walkRefusal(kFsErrorStoppedOnLink);
   if (error == ENOTDIR) {
     struct stat st;
     if (fstatat(parent, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-      return kFsErrorStoppedOnLink;
-    return kFsErrorNotADirectory;
+      return walkRefusal(kFsErrorStoppedOnLink);
+    return walkRefusal(kFsErrorNotADirectory);
   }
-  return win32Error(error);
+  return walkFailure(error);
 }
 
 u32 wrapDescriptor(int fd, tWalkDir** dir) {
@@ -335,7 +350,7 @@ u32 wrapDescriptor(int fd, tWalkDir** dir) {
   if (stream == nullptr) {
     int error = errno;
     close(fd);
-    return win32Error(error);
+    return walkFailure(error);
   }
   *dir = reinterpret_cast<tWalkDir*>(stream);
   return kFsErrorNone;
@@ -354,12 +369,42 @@ u32 posixWalkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
   return wrapDescriptor(fd, dir);
 }
 
+u32 posixWalkOpenParent(tWalkDir* child, tWalkDir** parent) {
+  int fd = openat(dirfd(asDir(child)), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return walkFailure(errno);
+  return wrapDescriptor(fd, parent);
+}
+
+u32 posixWalkIdentity(tWalkDir* dir, tWalkIdentity& identity) {
+  int fd = dirfd(asDir(dir));
+#if defined(__linux__) && defined(STATX_MNT_ID) && defined(STATX_ATTR_MOUNT_ROOT)
+  struct statx sx;
+  if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &sx) == 0) {
+    identity.device = (static_cast<u64>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    identity.object = sx.stx_ino;
+    identity.mount = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0;
+    identity.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                         (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    return kFsErrorNone;
+  }
+  if (errno != ENOSYS) return walkFailure(errno);
+#endif
+  struct stat st;
+  if (fstat(fd, &st) != 0) return walkFailure(errno);
+  // Kept apart from the statx form by the high word, which major numbers never reach.
+  identity.device = static_cast<u64>(st.st_dev) | (u64(1) << 63);
+  identity.object = st.st_ino;
+  identity.mount = 0;
+  identity.mountRoot = false;
+  return kFsErrorNone;
+}
+
 u32 posixWalkRead(tWalkDir* dir, tWalkEntry& entry) {
   DIR* stream = asDir(dir);
   for (;;) {
     errno = 0;
     dirent* e = readdir(stream);
-    if (e == nullptr) return errno == 0 ? kFsErrorNoMoreFiles : win32Error(errno);
+    if (e == nullptr) return errno == 0 ? kFsErrorNoMoreFiles : walkFailure(errno);
     const char* name = e->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     unsigned char type = e->d_type;
@@ -367,7 +412,7 @@ u32 posixWalkRead(tWalkDir* dir, tWalkEntry& entry) {
       struct stat st;
       if (fstatat(dirfd(stream), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) continue;  // gone since it was read
-        return win32Error(errno);
+        return walkFailure(errno);
       }
       type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
     }
@@ -380,15 +425,34 @@ u32 posixWalkRead(tWalkDir* dir, tWalkEntry& entry) {
 }
 
 u32 posixWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
-  return outcome(unlinkat(dirfd(asDir(parent)), entry.name, 0));
+  int fd = dirfd(asDir(parent));
+  if (entry.kind == kWalkFile) {
+    // A regular file with no write bit stays, as a read-only file does on Windows.
+    struct stat st;
+    if (fstatat(fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return walkFailure(errno);
+    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return walkRefusal(kFsErrorAccessDenied);
+  }
+  return walkOutcome(unlinkat(fd, entry.name, 0));
 }
 
 u32 posixWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry) {
   closedir(asDir(dir));
-  return outcome(unlinkat(dirfd(asDir(parent)), entry.name, AT_REMOVEDIR));
+  return walkOutcome(unlinkat(dirfd(asDir(parent)), entry.name, AT_REMOVEDIR));
 }
 
 void posixWalkClose(tWalkDir* dir) { closedir(asDir(dir)); }
+
+u32 posixWalkTakeOsError() {
+  u32 error = tWalkOsError;
+  tWalkOsError = 0;
+  return error;
+}
+
+bool posixIsRootDirectory(const char* path) {
+  struct stat st, root;
+  return lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && stat("/", &root) == 0 &&
+         st.st_dev == root.st_dev && st.st_ino == root.st_ino;
+}
 
 }  // namespace
 
@@ -399,7 +463,8 @@ tFsCalls& fsCalls() {
       posixGetAttributesA,  posixGetAttributesW,   posixIsLink,       posixCreateDirectory,
       posixRemoveDirectory, posixDeleteFile,       posixRemoveLink,
       posixWalkOpenTop,     posixWalkOpen,         posixWalkRead,     posixWalkRemove,
-      posixWalkRemoveDirectory, posixWalkClose,
+      posixWalkRemoveDirectory, posixWalkClose, posixWalkIdentity, posixWalkOpenParent,
+      posixWalkTakeOsError,     posixIsRootDirectory,
   };
   return calls;
 }

@@ -95,7 +95,19 @@ void winClearLastError() { SetLastError(0); }
 
 // ---- Path queries and changes --------------------------------------------------------
 
-u32 outcome(BOOL done) { return done ? kFsErrorNone : GetLastError(); }
+// The code behind the last failed walk call or removal of this thread (walkTakeOsError).
+thread_local u32 tWalkOsError = 0;
+
+u32 failure(u32 error) {
+  tWalkOsError = error;
+  return error;
+}
+u32 ownRefusal(u32 code) {
+  tWalkOsError = 0;
+  return code;
+}
+
+u32 outcome(BOOL done) { return done ? kFsErrorNone : failure(GetLastError()); }
 
 u32 winGetAttributesA(const char* path) { return GetFileAttributesA(path); }
 u32 winGetAttributesW(const tWChar* path) { return GetFileAttributesW(path); }
@@ -219,10 +231,10 @@ u32 deleteThroughHandle(HANDLE handle) {
 u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
   HANDLE handle = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                               OPEN_EXISTING, kOpenEntryFlags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+  if (handle == INVALID_HANDLE_VALUE) return failure(GetLastError());
   tHandleFacts facts = {};
   if (!factsOf(handle, facts)) {
-    u32 error = GetLastError();
+    u32 error = failure(GetLastError());
     CloseHandle(handle);
     return error;
   }
@@ -244,7 +256,7 @@ u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
   }
   if (refusal != kFsErrorNone) {
     CloseHandle(handle);
-    return refusal;
+    return ownRefusal(refusal);
   }
   return deleteThroughHandle(handle);
 }
@@ -269,6 +281,7 @@ struct tWalkDir {
   WCHAR* path;        // with a closing '/'
   size_t pathLength;
   bool started;
+  u64 id;             // the file id, checked when it was opened
   size_t offset;      // of the next record in listing, or kListingBuffer when none is left
   alignas(8) unsigned char listing[kListingBuffer];
   WCHAR name[MAX_PATH + 1];
@@ -308,9 +321,9 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   dir->handle = CreateFileW(dir->path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE |
                                            access,
                             kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
-  u32 error = dir->handle == INVALID_HANDLE_VALUE ? GetLastError() : kFsErrorNone;
+  u32 error = dir->handle == INVALID_HANDLE_VALUE ? failure(GetLastError()) : kFsErrorNone;
   tHandleFacts facts = {};
-  if (error == kFsErrorNone && !factsOf(dir->handle, facts)) error = GetLastError();
+  if (error == kFsErrorNone && !factsOf(dir->handle, facts)) error = failure(GetLastError());
   if (error == kFsErrorNone) {
     // Held now, the entry can no longer be replaced by other programs; if its path still shows
     // a reparse point that the handle does not, the open went through a link.
@@ -318,11 +331,12 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
     bool followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT) &&
                     !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     if (facts.link || followed || !sameObject(listedId, facts.id)) {
-      error = kFsErrorStoppedOnLink;
+      error = ownRefusal(kFsErrorStoppedOnLink);
     } else if (!(facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      error = kFsErrorNotADirectory;
+      error = ownRefusal(kFsErrorNotADirectory);
     }
   }
+  dir->id = facts.id;
   if (!closed) dir->path[length] = L'/';
   dir->path[dir->pathLength] = 0;
   if (error != kFsErrorNone) {
@@ -363,7 +377,7 @@ u32 winWalkRead(tWalkDir* dir, tWalkEntry& entry) {
           dir->started ? FileIdBothDirectoryInfo : FileIdBothDirectoryRestartInfo;
       dir->started = true;
       if (!GetFileInformationByHandleEx(dir->handle, kind, dir->listing, sizeof dir->listing))
-        return GetLastError();  // ERROR_NO_MORE_FILES at the end
+        return failure(GetLastError());  // ERROR_NO_MORE_FILES at the end
       dir->offset = 0;
     }
     const FILE_ID_BOTH_DIR_INFO* info =
@@ -402,6 +416,63 @@ u32 winWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& en
 
 void winWalkClose(tWalkDir* dir) { releaseDir(dir); }
 
+u32 winWalkIdentity(tWalkDir* dir, tWalkIdentity& identity) {
+  DWORD serial = 0;
+  if (!GetVolumeInformationByHandleW(dir->handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+    return failure(GetLastError());
+  identity.device = serial;
+  identity.object = dir->id;
+  identity.mount = 0;
+  identity.mountRoot = false;  // a volume mount point is a reparse point, never opened
+  return kFsErrorNone;
+}
+
+// Windows opens nothing relative to a handle by "..": the parent is its path without the last
+// component, which the caller checks against the identity it recorded.
+u32 winWalkOpenParent(tWalkDir* child, tWalkDir** parent) {
+  size_t end = child->pathLength;
+  if (end != 0) --end;  // the closing '/'
+  while (end != 0 && child->path[end - 1] != L'/') --end;
+  if (end == 0) return ownRefusal(kFsErrorPathNotFound);
+  return openWalkDir(child->path, end - 1, DELETE, 0, parent);
+}
+
+u32 winWalkTakeOsError() {
+  u32 error = tWalkOsError;
+  tWalkOsError = 0;
+  return error;
+}
+
+// A drive root ("C:\") or a share root ("\\server\share\"), in any of the full forms.
+// No allocation: a text too long for the buffers is no root.
+bool winIsRootDirectory(const char* path) {
+  WCHAR wide[MAX_PATH * 2];
+  UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  if (MultiByteToWideChar(codePage, 0, path, -1, wide, sizeof wide / sizeof wide[0]) <= 0)
+    return false;
+  WCHAR full[MAX_PATH * 2];
+  DWORD units = GetFullPathNameW(wide, sizeof full / sizeof full[0], full, nullptr);
+  if (units == 0 || units >= sizeof full / sizeof full[0]) return false;
+  const WCHAR* p = full;
+  for (DWORD i = 0; i < units; ++i) {
+    if (full[i] == L'/') full[i] = L'\\';
+  }
+  while (units > 0 && full[units - 1] == L'\\') full[--units] = 0;
+  if (wcsncmp(p, L"\\\\?\\UNC\\", 8) == 0) {
+    p += 8;
+  } else if (wcsncmp(p, L"\\\\?\\", 4) == 0 || wcsncmp(p, L"\\\\.\\", 4) == 0) {
+    p += 4;
+  } else if (wcsncmp(p, L"\\\\", 2) == 0) {
+    p += 2;
+  } else {
+    return wcslen(p) == 2 && p[1] == L':';  // "C:" once the closing separator is gone
+  }
+  if (p[0] != 0 && p[1] == L':' && p[2] == 0) return true;  // "\\?\C:"
+  // A share: server, one separator, share name, nothing after.
+  const WCHAR* slash = wcschr(p, L'\\');
+  return slash != nullptr && slash != p && slash[1] != 0 && wcschr(slash + 1, L'\\') == nullptr;
+}
+
 }  // namespace
 
 tFsCalls& fsCalls() {
@@ -411,7 +482,8 @@ tFsCalls& fsCalls() {
       winGetAttributesA,  winGetAttributesW,  winIsLink,       winCreateDirectory,
       winRemoveDirectory, winDeleteFile,      winRemoveLink,
       winWalkOpenTop,     winWalkOpen,        winWalkRead,     winWalkRemove,
-      winWalkRemoveDirectory, winWalkClose,
+      winWalkRemoveDirectory, winWalkClose, winWalkIdentity, winWalkOpenParent,
+      winWalkTakeOsError,     winIsRootDirectory,
   };
   return calls;
 }

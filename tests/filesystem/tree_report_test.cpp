@@ -1,0 +1,435 @@
+// removeDirectoryTreeReported and the rules every tree removal shares: what each entry is
+// reported as, the dry run, refused tops, trailing separators, the bounded walk at depth and
+// the identity check of a re-opened ancestor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <zoraku/filesystem.h>
+
+#include "fs_test_support.h"
+#include "os/fs.h"
+#include "os/seam.h"
+#include "support/scratch_dir.h"
+#include "support/status.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+using namespace nZORAK100;
+using ztest::text;
+
+namespace {
+
+#if defined(_WIN32)
+const char kSep = '\\';
+#else
+const char kSep = '/';
+#endif
+
+struct tSeen {
+  std::vector<std::pair<std::string, tTreeEntryKind>> entries;
+  std::vector<std::string> failures;
+  tStatus failureStatus = 0;
+  u32 osError = 12345;
+};
+
+void onEntry(void* context, const char* path, size_t length, tTreeEntryKind kind) {
+  static_cast<tSeen*>(context)->entries.emplace_back(std::string(path, length), kind);
+}
+void onFailure(void* context, const char* path, size_t length, tStatus status, u32 osError) {
+  tSeen* seen = static_cast<tSeen*>(context);
+  seen->failures.emplace_back(path, length);
+  seen->failureStatus = status;
+  seen->osError = osError;
+}
+
+tTreeReport reportTo(tSeen& seen) { return tTreeReport{&seen, onEntry, onFailure}; }
+
+// The report's separator in a test path written with '/'.
+std::string native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', kSep);
+  return path;
+}
+
+class TreeReportTest : public ::testing::Test {
+ protected:
+  // tree/{f1, a/{f2, b/{}}, c/{}}
+  void makeTree() {
+    scratch.makeDir("tree");
+    for (const char* d : {"a", "a/b", "c"}) scratch.makeDir(std::string("tree/") + d);
+    for (const char* f : {"f1", "a/f2"}) scratch.makeFile(std::string("tree/") + f);
+  }
+  std::string top() const { return scratch / "tree"; }
+  std::string under(const std::string& relative) const { return top() + native("/" + relative); }
+
+  ztest::tScratchDir scratch;
+};
+
+TEST_F(TreeReportTest, EveryEntryIsReportedOnceInTheOrderOfRemovalWithItsKind) {
+  makeTree();
+  tSeen seen;
+  tStatus status = 0;
+  EXPECT_EQ(1u, removeDirectoryTreeReported(text(top()), false, reportTo(seen), status));
+  EXPECT_STATUS(0, status);
+  EXPECT_FALSE(scratch.exists("tree"));
+  EXPECT_TRUE(seen.failures.empty());
+  ASSERT_EQ(6u, seen.entries.size());
+  // Children come before their directory, the top last.
+  auto position = [&](const std::string& path) {
+    for (size_t i = 0; i < seen.entries.size(); ++i) {
+      if (seen.entries[i].first == path) return i;
+    }
+    ADD_FAILURE() << "not reported: " << path;
+    return size_t(0);
+  };
+  EXPECT_LT(position(under("a/b")), position(under("a")));
+  EXPECT_LT(position(under("a/f2")), position(under("a")));
+  EXPECT_EQ(seen.entries.back().first, top());
+  EXPECT_EQ(seen.entries.back().second, kTreeEntryDirectory);
+  EXPECT_EQ(seen.entries[position(under("f1"))].second, kTreeEntryFile);
+  EXPECT_EQ(seen.entries[position(under("c"))].second, kTreeEntryDirectory);
+}
+
+TEST_F(TreeReportTest, ADryRunReportsWhatTheRemovalRemovesAndRemovesNothing) {
+  makeTree();
+#if !defined(_WIN32)
+  ASSERT_TRUE(ztest::makeFileLink(scratch / "tree/f1", scratch / "tree/a/lnk"));
+#endif
+  tSeen dry;
+  tStatus status = 0;
+  u32 count = removeDirectoryTreeReported(text(top()), true, reportTo(dry), status);
+  EXPECT_STATUS(0, status);
+  EXPECT_EQ(count, dry.entries.size());
+  EXPECT_TRUE(scratch.exists("tree/a/b"));
+  EXPECT_TRUE(scratch.exists("tree/a/f2"));
+  tSeen real;
+  EXPECT_EQ(1u, removeDirectoryTreeReported(text(top()), false, reportTo(real), status));
+  EXPECT_EQ(dry.entries, real.entries);
+#if !defined(_WIN32)
+  EXPECT_NE(std::find(real.entries.begin(), real.entries.end(),
+                      std::make_pair(under("a/lnk"), kTreeEntryLink)),
+            real.entries.end());
+#endif
+  // A file and a missing path: the same answers as the removal.
+  scratch.makeFile("file");
+  tSeen file;
+  EXPECT_EQ(1u, removeDirectoryTreeReported(text(scratch / "file"), true, reportTo(file), status));
+  EXPECT_TRUE(scratch.exists("file"));
+  ASSERT_EQ(1u, file.entries.size());
+  EXPECT_EQ(file.entries[0].second, kTreeEntryFile);
+  tSeen missing;
+  EXPECT_EQ(0u, removeDirectoryTreeReported(text(scratch / "missing"), true, reportTo(missing), status));
+  EXPECT_STATUS(0, status);
+  EXPECT_TRUE(missing.entries.empty() && missing.failures.empty());
+}
+
+TEST_F(TreeReportTest, NullCallbacksAndAWarningAreFine) {
+  makeTree();
+  tTreeReport none{nullptr, nullptr, nullptr};
+  tStatus status = 7;
+  EXPECT_EQ(6u, removeDirectoryTreeReported(text(top()), true, none, status));
+  EXPECT_EQ(1u, removeDirectoryTreeReported(text(top()), false, none, status));
+  EXPECT_STATUS(7, status);
+  EXPECT_FALSE(scratch.exists("tree"));
+}
+
+TEST_F(TreeReportTest, AFailureIsReportedOnceAtTheEntryWithTheLibrarysOwnRefusalAsZero) {
+  makeTree();
+  scratch.makeFile("tree/a/locked");
+  ASSERT_TRUE(ztest::makeUndeletable(scratch / "tree/a/locked"));
+  tSeen seen;
+  tStatus status = 0;
+  EXPECT_EQ(0u, removeDirectoryTreeReported(text(top()), false, reportTo(seen), status));
+  EXPECT_STATUS(kStatusFileOperationFailed, status);
+  ASSERT_EQ(1u, seen.failures.size());
+  EXPECT_EQ(seen.failures[0], under("a/locked"));
+  EXPECT_STATUS(kStatusFileOperationFailed, seen.failureStatus);
+#if !defined(_WIN32)
+  EXPECT_EQ(0u, seen.osError) << "the read-only rule is the library's own";
+#else
+  EXPECT_NE(0u, seen.osError) << "Windows itself refuses a read-only file";
+#endif
+  for (const auto& e : seen.entries) EXPECT_NE(e.first, under("a")) << "a stays";
+  EXPECT_TRUE(scratch.exists("tree/a/locked"));
+#if defined(_WIN32)
+  SetFileAttributesA((scratch / "tree/a/locked").c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+}
+
+// ---- Refused tops ----------------------------------------------------------------------
+
+TEST_F(TreeReportTest, DotTopsAndTheRootAreRefusedWithNothingRemoved) {
+  makeTree();
+  scratch.makeDir("tree/a/b/deep");
+  scratch.makeFile("tree/a/b/deep/f");
+  const std::string b = scratch / "tree/a/b";
+  std::vector<std::string> tops = {
+      b + "/..", b + "/.", b + "/../", b + "/.//", b + "/deep/../..", ".", "..", "./", "../",
+  };
+#if defined(_WIN32)
+  for (const char* t : {"\\..", "\\.", "\\deep\\..\\"}) tops.push_back(b + t);
+#endif
+  char saved[4096];
+#if defined(_WIN32)
+  GetCurrentDirectoryA(sizeof saved, saved);
+  ASSERT_TRUE(SetCurrentDirectoryA(b.c_str()));
+#else
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(0, chdir(b.c_str()));
+#endif
+  for (const std::string& t : tops) {
+    for (bool dryRun : {true, false}) {
+      tSeen seen;
+      tStatus status = 0;
+      EXPECT_EQ(0u, removeDirectoryTreeReported(text(t), dryRun, reportTo(seen), status)) << t;
+      EXPECT_STATUS(kStatusInvalidPath, status) << t;
+      EXPECT_TRUE(seen.entries.empty()) << t;
+      status = 0;
+      EXPECT_EQ(0u, removeDirectoryTree(text(t), status)) << t;
+      EXPECT_STATUS(kStatusInvalidPath, status) << t;
+    }
+  }
+#if defined(_WIN32)
+  SetCurrentDirectoryA(saved);
+#else
+  ASSERT_EQ(0, chdir(saved));
+#endif
+  EXPECT_TRUE(scratch.exists("tree/a/b/deep/f"));
+  EXPECT_TRUE(scratch.exists("tree/f1"));
+  EXPECT_TRUE(scratch.exists("tree/c"));
+}
+
+// The root forms are only ever tried as dry runs: a fault here must not cost the machine.
+TEST_F(TreeReportTest, TheRootDirectoryIsRefusedInEveryForm) {
+#if defined(_WIN32)
+  std::vector<std::string> roots = {"C:\\", "C:/", "C:", "C:\\\\", "Z:\\", "Z:/."};
+#else
+  std::vector<std::string> roots = {"/", "//", "///", "/.", "/..", "/tmp/..", "/./"};
+#endif
+  for (const std::string& r : roots) {
+    tSeen seen;
+    tStatus status = 0;
+    EXPECT_EQ(0u, removeDirectoryTreeReported(text(r), true, reportTo(seen), status)) << r;
+    EXPECT_STATUS(kStatusInvalidPath, status) << r;
+    EXPECT_TRUE(seen.entries.empty()) << r;
+  }
+  // The identity rule behind the text rules: the entry itself, no link followed.
+  EXPECT_TRUE(nOs::fsCalls().isRootDirectory(roots[0].c_str()));
+  EXPECT_FALSE(nOs::fsCalls().isRootDirectory(scratch.path().c_str()));
+#if !defined(_WIN32)
+  ASSERT_TRUE(ztest::makeFileLink("/", scratch / "to-root"));
+  EXPECT_FALSE(nOs::fsCalls().isRootDirectory((scratch / "to-root").c_str()));
+  // A link to the root is removed as the link, also with a trailing separator.
+  tStatus status = 0;
+  EXPECT_EQ(1u, removeDirectoryTree(text(scratch / "to-root/"), status));
+  EXPECT_STATUS(0, status);
+  EXPECT_FALSE(scratch.exists("to-root"));
+#else
+  EXPECT_TRUE(nOs::fsCalls().isRootDirectory("\\\\server\\share"));
+  EXPECT_TRUE(nOs::fsCalls().isRootDirectory("\\\\server\\share\\"));
+  EXPECT_FALSE(nOs::fsCalls().isRootDirectory("\\\\server\\share\\dir"));
+  EXPECT_TRUE(nOs::fsCalls().isRootDirectory("\\\\?\\C:\\"));
+#endif
+}
+
+TEST_F(TreeReportTest, ATrailingSeparatorStillNamesTheLinkItself) {
+  scratch.makeDir("target");
+  scratch.makeFile("target/keep");
+  for (const char* suffix : {"/", "//"}) {
+    if (!ztest::makeDirectoryLink(scratch / "target", scratch / "lnk"))
+      GTEST_SKIP() << "no directory links here";
+    tSeen seen;
+    tStatus status = 0;
+    u32 removed = removeDirectoryTreeReported(text(scratch / "lnk" + suffix), false,
+                                              reportTo(seen), status);
+    EXPECT_TRUE(scratch.exists("target/keep")) << suffix;
+    if (ztest::runningUnderWine()) {
+      // No handle under Wine shows a host link itself: refused, never followed.
+      EXPECT_EQ(0u, removed);
+      EXPECT_STATUS(kStatusFileOperationFailed, status);
+      ztest::removeLinkForTests(scratch / "lnk");
+      continue;
+    }
+    EXPECT_EQ(1u, removed) << suffix;
+    EXPECT_STATUS(0, status);
+    EXPECT_FALSE(scratch.exists("lnk"));
+    ASSERT_EQ(1u, seen.entries.size());
+    EXPECT_EQ(seen.entries[0].first, scratch / "lnk");
+    EXPECT_EQ(seen.entries[0].second, kTreeEntryLink);
+  }
+}
+
+// ---- Depth -------------------------------------------------------------------------------
+
+// Counts the directories the walk holds open at once.
+struct tOpenCount {
+  static nOs::tFsCalls& real() {
+    static nOs::tFsCalls calls;
+    return calls;
+  }
+  static int& open() {
+    static int n;
+    return n;
+  }
+  static int& most() {
+    static int n;
+    return n;
+  }
+  static void opened() { most() = std::max(most(), ++open()); }
+};
+
+class tCountOpenDirectories {
+ public:
+  tCountOpenDirectories() : guard_(nOs::fsCalls()) {
+    tOpenCount::real() = guard_.original();
+    tOpenCount::open() = tOpenCount::most() = 0;
+    nOs::tFsCalls& c = nOs::fsCalls();
+    c.walkOpenTop = [](const char* path, nOs::tWalkDir** dir) -> u32 {
+      u32 e = tOpenCount::real().walkOpenTop(path, dir);
+      if (e == 0) tOpenCount::opened();
+      return e;
+    };
+    c.walkOpen = [](nOs::tWalkDir* parent, const nOs::tWalkEntry& entry, nOs::tWalkDir** dir) -> u32 {
+      u32 e = tOpenCount::real().walkOpen(parent, entry, dir);
+      if (e == 0) tOpenCount::opened();
+      return e;
+    };
+    c.walkOpenParent = [](nOs::tWalkDir* child, nOs::tWalkDir** dir) -> u32 {
+      u32 e = tOpenCount::real().walkOpenParent(child, dir);
+      if (e == 0) tOpenCount::opened();
+      return e;
+    };
+    c.walkClose = [](nOs::tWalkDir* dir) {
+      --tOpenCount::open();
+      tOpenCount::real().walkClose(dir);
+    };
+    c.walkRemoveDirectory = [](nOs::tWalkDir* parent, nOs::tWalkDir* dir,
+                               const nOs::tWalkEntry& entry) -> u32 {
+      --tOpenCount::open();
+      return tOpenCount::real().walkRemoveDirectory(parent, dir, entry);
+    };
+  }
+  int most() const { return tOpenCount::most(); }
+  int open() const { return tOpenCount::open(); }
+
+ private:
+  nOs::tOsOverride<nOs::tFsCalls> guard_;
+};
+
+// A chain top/d/d/.../d of depth directories, each with a file; built relative to each level.
+#if !defined(_WIN32)
+void makeChain(const std::string& top, int depth, const char* name = "d") {
+  ASSERT_EQ(0, mkdir(top.c_str(), 0700));
+  int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  for (int i = 0; i < depth; ++i) {
+    ASSERT_EQ(0, mkdirat(fd, name, 0700)) << i;
+    int file = openat(fd, "f", O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    close(file);
+    int next = openat(fd, name, O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(next, 0);
+    close(fd);
+    fd = next;
+  }
+  close(fd);
+}
+
+// Runs body on a thread with a 1 MiB stack.
+template <class F>
+void onSmallStack(F body) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<F*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(0, pthread_create(&thread, &attr, run, &body));
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+// Depth 100,000 under 64 descriptors and a 1 MiB stack: removed completely, a dry run first
+// counts every entry, and the walk never holds more than a handful of directories.
+TEST_F(TreeReportTest, ATreeOneHundredThousandDeepGoesUnderSixtyFourDescriptors) {
+  const int kDepth = 100000;
+  makeChain(scratch / "tree", kDepth);
+  if (HasFatalFailure()) return;
+  scratch.makeFile("beside");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // In a child: the descriptor limit must not reach the test runner.
+    struct rlimit limit = {64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(10);
+    int code = 0;
+    onSmallStack([&] {
+      tCountOpenDirectories count;
+      tTreeReport none{nullptr, nullptr, nullptr};
+      tStatus status = 0;
+      u32 would = removeDirectoryTreeReported(text(top()), true, none, status);
+      if (status != 0 || would != 2u * kDepth + 1) code = 11;
+      else if (removeDirectoryTree(text(top()), status) != 1 || status != 0) code = 12;
+      else if (count.most() > 20) code = 13;
+      else if (count.open() != 0) code = 14;
+    });
+    _exit(code);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(child, waitpid(child, &wstatus, 0));
+  ASSERT_TRUE(WIFEXITED(wstatus)) << "the removal crashed";
+  EXPECT_EQ(0, WEXITSTATUS(wstatus))
+      << "11: dry run count, 12: removal failed, 13: too many open, 14: left open";
+  EXPECT_FALSE(scratch.exists("tree"));
+  EXPECT_TRUE(scratch.exists("beside"));
+  if (scratch.exists("tree")) system(("rm -rf '" + top() + "'").c_str());
+}
+#endif
+
+// An ancestor re-opened on the way back up must be the directory recorded on the way down;
+// anything else (here: another directory, as a rename of the ancestor would give) stops the
+// walk, and nothing more is removed through it.
+nOs::tFsCalls gReal;
+std::string gElsewhere;
+u32 openElsewhere(nOs::tWalkDir*, nOs::tWalkDir** dir) {
+  return gReal.walkOpenTop(gElsewhere.c_str(), dir);
+}
+
+TEST_F(TreeReportTest, AReopenedAncestorThatIsAnotherDirectoryStopsTheWalk) {
+  std::string relative = "tree";
+  scratch.makeDir(relative);
+  for (int i = 0; i < 40; ++i) {
+    relative += "/d";
+    scratch.makeDir(relative);
+    scratch.makeFile(relative + "/f");
+  }
+  scratch.makeDir("elsewhere");
+  scratch.makeFile("elsewhere/d");
+  nOs::tOsOverride<nOs::tFsCalls> guard(nOs::fsCalls());
+  gReal = guard.original();
+  gElsewhere = scratch / "elsewhere";
+  nOs::fsCalls().walkOpenParent = openElsewhere;
+  tSeen seen;
+  tStatus status = 0;
+  EXPECT_EQ(0u, removeDirectoryTreeReported(text(top()), false, reportTo(seen), status));
+  EXPECT_STATUS(kStatusNotFound, status);
+  EXPECT_TRUE(scratch.exists("elsewhere/d")) << "nothing removed through the wrong directory";
+  ASSERT_EQ(1u, seen.failures.size());
+  EXPECT_EQ(0u, seen.osError);
+  EXPECT_TRUE(scratch.exists("tree/d/d/d/d")) << "the directories above the failure stay";
+}
+
+}  // namespace
