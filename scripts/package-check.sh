@@ -315,10 +315,10 @@ check_zip() {  # check_zip PRESET
   done
 }
 
-# abi_probe NAME EXPECTED-EXIT PATCH-FUNCTION: a scratch copy of the sources, patched, its
-# library built and checked against the baseline.
+# abi_probe NAME EXPECTED-EXIT REPORT-PATTERN PATCH-FUNCTION: a scratch copy of the sources,
+# patched, its library built and checked against the baseline; the report must name the change.
 abi_probe() {
-  local name=$1 expected=$2 patch=$3
+  local name=$1 expected=$2 pattern=$3 patch=$4
   local src=$work/abi-$name build=$work/abi-$name-build
   rm -rf "$src" && mkdir -p "$src"
   (cd "$root" && tar -c --exclude=./build --exclude=./.git . | tar -x -C "$src")
@@ -334,6 +334,11 @@ abi_probe() {
   if [ $rc -ne "$expected" ]; then
     echo "$out" >&2
     fail "abi probe $name: abi-check answered $rc, not $expected"
+    return
+  fi
+  if ! echo "$out" | quiet_grep -E "$pattern"; then
+    echo "$out" >&2
+    fail "abi probe $name: the report does not show the change ($pattern)"
     return
   fi
   note "abi probe $name: abi-check answered $rc as it should: $(echo "$out" | grep '^abi-check' | tail -1)"
@@ -377,9 +382,9 @@ check_abi() {
       fail "the -m32 build's libzoraku.so.2 breaks the baseline's interface"
     fi
   fi
-  abi_probe removed 1 probe_removed
-  abi_probe layout 1 probe_layout
-  abi_probe added 0 probe_added
+  abi_probe removed 1 "^ *\\[D\\] 'function .*nZORAK100::xpow\\(" probe_removed
+  abi_probe layout 1 "^ *\\[C\\] .*nZORAK100::tRandom::" probe_layout
+  abi_probe added 0 "^ *\\[A\\] 'function .*nZORAK100::abiProbeAdded\\(" probe_added
 }
 
 mkdir -p "$work"
