@@ -11,8 +11,9 @@
 # (wine64 for the 64-bit WoW64 prefix), GoogleTest/GoogleMock (natively and for i386; the
 # mingw build compiles the sources that libgtest-dev ships), Google Benchmark, the argument
 # parser of the zoraku tool, and pkg-config for the test that builds a caller against the
-# installed package; for the packages stage dpkg-dev (dpkg-shlibdeps) and file, which cpack
-# uses, lintian, and abigail-tools for the ABI check.
+# installed package, python3 and jq, the strict JSON readers of the tool's tests, and for the
+# packages stage dpkg-dev (dpkg-shlibdeps) and file, which cpack uses, lintian, and
+# abigail-tools for the ABI check.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -21,6 +22,7 @@ ZORAKU_PACKAGES_ALL=(
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libcli11-dev
   pkg-config
+  python3 jq
   dpkg-dev file lintian abigail-tools
 )
 # What configuring the posix preset and building the tool takes.
