@@ -99,7 +99,7 @@ set(_pkg_out ${PROJECT_BINARY_DIR}/package)
 
 if(WIN32)
   # The Microsoft C++ ABI flavour is told apart in the package name: its callers differ.
-  if(MSVC OR CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC")
+  if(ZORAKU_MICROSOFT_ABI OR MSVC OR CMAKE_CXX_SIMULATE_ID STREQUAL "MSVC")
     set(_flavour win32-msvc)
   else()
     set(_flavour win32)

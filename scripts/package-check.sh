@@ -289,23 +289,26 @@ check_zip() {  # check_zip PRESET
   rm -rf "$unpacked" && mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$zip") || { fail "$preset: the zip does not unpack"; return; }
   local top=$unpacked/zoraku-$version-$flavour
-  local headers implibs
+  local headers files abi=() steps=(find_package installed_tool)
   headers=$(cd "$root/include" && find zoraku taviru brasku zorakk -type f | sed 's|^|include/|')
-  # mingw names import libraries libNAME.dll.a, the Microsoft toolchain NAME.lib.
+  # mingw names import libraries libNAME.dll.a, the Microsoft toolchain NAME.lib; that flavour
+  # has no tool, and ships its start-up code and the C runtime's import library for callers.
   if [ "$flavour" = win32-msvc ]; then
-    implibs="lib/zoraku.lib lib/taviru.lib lib/brasku.lib"
+    files="lib/zoraku.lib lib/taviru.lib lib/brasku.lib lib/zoraku_runtime.lib lib/ucrtbase.lib"
+    abi=(-DTARGET_MICROSOFT_ABI=ON)
+    steps=(find_package)
   else
-    implibs="lib/libzoraku.dll.a lib/libtaviru.dll.a lib/libbrasku.dll.a"
+    files="bin/zoraku.exe lib/libzoraku.dll.a lib/libtaviru.dll.a lib/libbrasku.dll.a"
   fi
-  same_list "$(basename "$zip")" "$(printf '%s\n' LICENSE bin/zoraku.exe bin/zoraku.dll bin/taviru.dll \
-      bin/brasku.dll bin/zorakk.dll $implibs $headers lib/cmake/zoraku/zorakuConfig.cmake \
+  same_list "$(basename "$zip")" "$(printf '%s\n' LICENSE bin/zoraku.dll bin/taviru.dll \
+      bin/brasku.dll bin/zorakk.dll $files $headers lib/cmake/zoraku/zorakuConfig.cmake \
       lib/cmake/zoraku/zorakuConfigVersion.cmake lib/cmake/zoraku/zorakuTargets-release.cmake \
       lib/cmake/zoraku/zorakuTargets.cmake lib/pkgconfig/zoraku.pc | LC_ALL=C sort)" \
     "$(cd "$top" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"
   zoraku_wineserver_start >/dev/null || { fail "$preset: wineserver"; return; }
   local step
-  for step in find_package installed_tool; do
-    if consumer "$preset" $step "$top" -DLIBDIR=lib -DBINDIR=bin -DTARGET_WINDOWS=ON \
+  for step in "${steps[@]}"; do
+    if consumer "$preset" $step "$top" -DLIBDIR=lib -DBINDIR=bin -DTARGET_WINDOWS=ON "${abi[@]}" \
          "-DEMULATOR=$root/scripts/wine-run.sh" >"$work/$preset-$step.log" 2>&1; then
       note "$preset: $step against the unpacked zip under Wine: passed"
     else

@@ -10,9 +10,10 @@
 # Everything the presets need: native and -m32 builds, the mingw build and Wine to run it
 # (wine64 for the 64-bit WoW64 prefix), GoogleTest/GoogleMock (natively and for i386; the
 # mingw build compiles the sources that libgtest-dev ships), Google Benchmark, the argument
-# parser of the zoraku tool, and pkg-config for the test that builds a caller against the
-# installed package, python3 and jq, the strict JSON readers of the tool's tests, and for the
-# packages stage dpkg-dev (dpkg-shlibdeps) and file, which cpack uses, lintian, and
+# parser of the zoraku tool, pkg-config for the test that builds a caller against the
+# installed package, python3 and jq, the strict JSON readers of the tool's tests, for the
+# Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers, and for
+# the packages stage dpkg-dev (dpkg-shlibdeps) and file, which cpack uses, lintian, and
 # abigail-tools for the ABI check.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
@@ -23,6 +24,7 @@ ZORAKU_PACKAGES_ALL=(
   libcli11-dev
   pkg-config
   python3 jq
+  clang lld llvm libwine-dev:i386
   dpkg-dev file lintian abigail-tools
 )
 # What configuring the posix preset and building the tool takes.
