@@ -11,10 +11,9 @@
 # (wine64 for the 64-bit WoW64 prefix), GoogleTest/GoogleMock (natively and for i386; the
 # mingw build compiles the sources that libgtest-dev ships), Google Benchmark, the argument
 # parser of the zoraku tool, pkg-config for the test that builds a caller against the
-# installed package, python3 and jq, the strict JSON readers of the tool's tests, for the
-# Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers, and for
-# the packages stage dpkg-dev (dpkg-shlibdeps) and file, which cpack uses, lintian, and
-# abigail-tools for the ABI check.
+# installed package, python3 and jq, the strict JSON readers of the tool's tests, and for the
+# Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers;
+# e2fsprogs for chattr, with which the Windows tests make a removal the host refuses.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -25,8 +24,11 @@ ZORAKU_PACKAGES_ALL=(
   pkg-config
   python3 jq
   clang lld llvm libwine-dev:i386
-  dpkg-dev file lintian abigail-tools
+  e2fsprogs
 )
+# The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
+# cpack uses, lintian, and abigail-tools for the ABI check.
+ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools)
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
 
