@@ -9,12 +9,13 @@
 # e.g. the Windows-only lines and what needs root, a mount or a device):
 #   ```sh run              a shell block, run with bash -e in a scratch folder
 #   ```console run         a transcript: each line starting with '$ ' is a command (a line
-#                          ending in '\' continues it), run with bash -e in that folder; the
-#                          lines up to the next command are its expected output, standard
-#                          output and standard error together, compared line by line exactly,
-#                          except that '...' within a line stands for any text and a line of
-#                          only '...' for any number of lines. The exit status is not compared:
-#                          the output (an error message included) is the check
+#                          ending in '\' continues it on the next, whose '> ' prompt is
+#                          dropped), run with bash -e in that folder; the lines up to the next
+#                          command are its expected output, standard output and standard error
+#                          together, compared line by line exactly, except that '...' within a
+#                          line stands for any text and a line of only '...' for any number of
+#                          lines. The exit status is not compared: the output (an error message
+#                          included) is the check
 #   ```cpp program NAME    a whole program, written to NAME in that folder (later blocks of the
 #                          same page build it), then compiled against the install and run
 #   ```cmake project       a CMake snippet, wrapped in a project that builds app from app.cpp,
@@ -85,6 +86,7 @@ run_console() {  # transcript file, work folder; the report goes to standard out
   local continuing=0
   while IFS= read -r line || [ -n "$line" ]; do
     if [ $continuing -eq 1 ]; then
+      line=${line#'> '}
       cmd+=$'\n'$line
     elif [[ $line == '$ '* ]]; then
       finish
