@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -480,6 +481,45 @@ TEST_F(TreeReportTest, AMountInsideTheTreeIsNeverEntered) {
                           "26/27 the mount as the top";
     EXPECT_TRUE(scratch.exists("outside/keep")) << kind;
   }
+}
+#endif
+
+#if defined(_WIN32)
+// As deep as paths go here (under Wine the host's path limit: every open and delete still
+// ends in a host path): the walk holds a bounded number of directories and re-opens the
+// ancestors it closed by their paths, checked by file id; everything goes.
+TEST_F(TreeReportTest, AChainAsDeepAsPathsGoIsRemovedWithFewHandles) {
+  const int kMostDepth = 250;
+  // The wide calls, which take paths beyond MAX_PATH (the test's texts are ASCII).
+  const std::string narrow = top();
+  std::wstring path(narrow.begin(), narrow.end());
+  ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+  int depth = 0;
+  for (; depth < kMostDepth; ++depth) {
+    std::wstring next = path + L"/d";
+    if (!CreateDirectoryW(next.c_str(), nullptr)) break;
+    HANDLE file = CreateFileW((path + L"/f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      RemoveDirectoryW(next.c_str());
+      break;
+    }
+    CloseHandle(file);
+    path = next;
+  }
+  std::printf("[ depth    ] a chain of %d directories (path %u characters)\n", depth,
+              static_cast<unsigned>(path.size()));
+  ASSERT_GE(depth, 60) << "too shallow to close and re-open ancestors";
+  tCountOpenDirectories count;
+  tTreeReport none{nullptr, nullptr, nullptr};
+  tStatus status = 0;
+  EXPECT_EQ(static_cast<u32>(2 * depth + 1), removeDirectoryTreeReported(text(top()), true, none, status));
+  EXPECT_STATUS(0, status);
+  EXPECT_EQ(1u, removeDirectoryTree(text(top()), status));
+  EXPECT_STATUS(0, status);
+  EXPECT_FALSE(scratch.exists("tree"));
+  EXPECT_LE(count.most(), 20);
+  EXPECT_EQ(0, count.open());
 }
 #endif
 
