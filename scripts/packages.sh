@@ -7,18 +7,22 @@
 # architecture to dpkg when an :i386 package is asked for. Not root and something missing:
 # says what and fails. Answers non-zero when anything could not be installed.
 
-# Everything the presets need: native and -m32 builds, the mingw build and Wine to run it,
-# GoogleTest/GoogleMock (natively and for i386; the mingw build compiles the sources that
-# libgtest-dev ships), Google Benchmark, the argument parser of the zoraku tool, and
-# pkg-config for the test that builds a caller against the installed package.
+# Everything the presets need: native and -m32 builds, the mingw build and Wine to run it
+# (wine64 for the 64-bit WoW64 prefix), GoogleTest/GoogleMock (natively and for i386; the
+# mingw build compiles the sources that libgtest-dev ships), Google Benchmark, the argument
+# parser of the zoraku tool, pkg-config for the test that builds a caller against the
+# installed package, python3 and jq, the strict JSON readers of the tool's tests, and for the
+# Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
-  wine wine32:i386
+  wine wine32:i386 wine64
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libcli11-dev
   pkg-config
+  python3 jq
+  clang lld llvm libwine-dev:i386
 )
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
@@ -54,7 +58,7 @@ zoraku_require_packages() {
   fi
   export DEBIAN_FRONTEND=noninteractive
   apt-get update || return 1
-  # One transaction: wine's dependency is then met by wine32:i386, not by wine64.
+  # One transaction: wine's dependency is then met by the wine32:i386 and wine64 asked for.
   apt-get install -y --no-install-recommends "${missing[@]}" || return 1
   for wanted in "${missing[@]}"; do
     if ! zoraku_package_installed "$wanted"; then

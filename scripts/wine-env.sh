@@ -5,5 +5,16 @@
 : "${HOME:=$(getent passwd "$(id -u)" | cut -d: -f6)}"
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
-export WINEPREFIX=${ZORAKU_WINEPREFIX:-${WINEPREFIX:-$HOME/.cache/zoraku/wine}}
-export WINEARCH=${WINEARCH:-win32}
+#
+# ZORAKU_WINE_ARCH=win64 picks the 64-bit (WoW64) prefix instead, where the 32-bit programs run
+# as on 64-bit Windows: the same folder with "-win64" appended, created with WINEARCH=win64
+# (the *-wow64 test presets set it). Sourcing again with the other value switches back, so
+# the two prefixes never mix.
+zoraku_wine_base=${ZORAKU_WINEPREFIX:-${WINEPREFIX:-$HOME/.cache/zoraku/wine}}
+zoraku_wine_base=${zoraku_wine_base%-win64}
+if [ "${ZORAKU_WINE_ARCH:-win32}" = win64 ]; then
+  export WINEPREFIX=$zoraku_wine_base-win64 WINEARCH=win64
+else
+  export WINEPREFIX=$zoraku_wine_base WINEARCH=win32
+fi
+unset zoraku_wine_base

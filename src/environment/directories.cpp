@@ -88,6 +88,8 @@ u32 copyDirectory(const tPlace& place, u32 bufferSize, char* buffer, tStatus sta
 template <class C, size_t kMax>
 void appendDirectory(const tPlace& place, tBasicString<C, kMax>& directory, tStatus& status) {
   if (status < 0) return;
+  // Both opens answer from one read of the configuration store.
+  nOs::tRegistryReadScope scope;
   u32 size = readDirectory<C>(place, 0, nullptr, &status);
   if (status < 0) return;
   // n + 1 characters must be addressable; a size this large cannot be allocated anyway.
@@ -159,7 +161,12 @@ void getQuellix32DirectoryName(tWString& directory, tStatus& status) {
 
 // The narrow getQuellix32DirectoryName is the narrow getQuellixDirectoryName itself: one
 // function under two names. The alias names the target by its mangled name, which differs
-// by the widths of size_t (the string's template argument) and of the status type.
+// by the C++ ABI, and in the GNU one by the widths of size_t (the string's template argument)
+// and of the status type.
+#if defined(_MSC_VER)
+void getQuellix32DirectoryName(tString& directory, tStatus& status) __attribute__((
+    alias("?getQuellixDirectoryName@nZORAK100@@YAXAAV?$tBasicString@D$0PPPPPPPO@@1@AAJ@Z")));
+#else
 #if defined(_WIN32)
 #define ZORAKU_STATUS_MANGLING "l"
 #else
@@ -174,6 +181,7 @@ static_assert(sizeof(tStatus) == 4 && sizeof(i32) == 4, "the alias assumes a 32-
 void getQuellix32DirectoryName(tString& directory, tStatus& status) __attribute__((
     alias("_ZN9nZORAK10023getQuellixDirectoryNameERNS_12tBasicStringIcL" ZORAKU_SIZE_MANGLING
           "4294967294EEER" ZORAKU_STATUS_MANGLING)));
+#endif
 
 u32 getNetworkConfigTimeoutMilliseconds(u32 defaultMilliseconds) {
   tRegistryKey key = nullptr;
@@ -192,6 +200,24 @@ u32 getNetworkConfigTimeoutMilliseconds(u32 defaultMilliseconds) {
   }
   registryCalls().closeKey(key);
   return milliseconds;
+}
+
+tStoreCondition diagnoseConfigurationStore(u32* line, u32* column) {
+  size_t faultLine = 0, faultColumn = 0;
+  i32 result = nOs::diagnoseStore(&faultLine, &faultColumn);
+  if (line != nullptr) *line = static_cast<u32>(faultLine > UINT32_MAX ? UINT32_MAX : faultLine);
+  if (column != nullptr) {
+    *column = static_cast<u32>(faultColumn > UINT32_MAX ? UINT32_MAX : faultColumn);
+  }
+  switch (result) {
+    case nOs::kRegistrySuccess: return kStoreReadable;
+    case nOs::kRegistryFileNotFound: return kStoreMissing;
+    case nOs::kRegistryFileTooLarge: return kStoreTooLarge;
+    case nOs::kRegistryBadDatabase: return kStoreMalformed;
+    case nOs::kRegistryOutOfMemory: return kStoreOutOfMemory;
+    case nOs::kRegistryInvalidParameter: return kStoreNotUsed;
+    default: return kStoreUnreadable;
+  }
 }
 
 u32 getNetworkConfigTimeoutMilliseconds() {

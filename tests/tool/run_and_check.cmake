@@ -2,10 +2,19 @@
 #   -DPROGRAM=<program> [-DEMULATOR=<runner>] [-DARGS="word ..."]
 #   -DEXPECT_EXIT=<status> [-DEXPECT_OUT=<regex>[@@<regex>...]] [-DEXPECT_ERR=<regex>...]
 #   [-DEXPECT_JSON=<check>[@@<check>...]]
+#   [-DEXPECT_OUT_WIN64=...] [-DEXPECT_JSON_WIN64=...]  in place of those in a 64-bit Wine prefix
 #   [-DSCRATCH=<folder> [-DMAKE_TREE=ON] [-DEXPECT_PRESENT=<path>@@...] [-DEXPECT_ABSENT=...]]
 #   [-DREGISTRY=<file>|NONE]  the configuration the environment functions read
 #   [-DCOMPONENT_PATH=<folder>,<folder>...]  TAVIRU_COMPONENT_PATH, with the platform's separator
 #   [-DLOG_FILE=<file>]  TAVIRU_LOG_FILE (emptied first); unset without it
+#   [-DMAKE_NAMES=ON]  the hostile names below, under <scratch>/names
+#   [-DREAD_ONLY=<path>@@...]  scratch files made read-only (no write bit) before the run
+#   [-DCWD=<folder>]  run in <scratch>/<folder> instead of the current folder
+#   [-DSTDOUT_FILE=<file>]  standard output goes to the file (e.g. /dev/full), unread
+#   [-DPYTHON=<python3> -DJSON_NAMES=<name>@@...]  stdout parsed by Python's strict json
+#     module: the last components of its entries (strings, or objects' "path"), with each
+#     surrogate escape turned back into its byte, must be exactly these names
+#   [-DJQ=<jq>]  jq must accept stdout
 # Every regex must match somewhere in its stream; an empty EXPECT_ERR means stderr stays empty.
 #
 # The scratch tree (MAKE_TREE), made afresh for every run:
@@ -13,6 +22,9 @@
 #   outside/keep.txt  file.txt
 #   natively also tree/out-link -> outside (a link to a directory beside the tree) and
 #   file-link -> file.txt
+# The hostile names (MAKE_NAMES): names/plain.txt and names/日本 (a directory holding
+# inner.txt); natively also names/ holding a byte 0xFF, a newline, an escape sequence and a
+# single quote in its names.
 cmake_minimum_required(VERSION 3.25)
 set(problems "")
 
@@ -49,11 +61,42 @@ if(MAKE_TREE)
   endif()
 endif()
 
+if(MAKE_NAMES)
+  file(WRITE "${SCRATCH}/names/plain.txt" "plain\n")
+  file(WRITE "${SCRATCH}/names/日本/inner.txt" "inner\n")
+  if(NOT EMULATOR)
+    string(ASCII 255 byte_ff)
+    string(ASCII 27 byte_esc)
+    foreach(name "bad${byte_ff}" "new\nline" "esc${byte_esc}c" "it's")
+      file(WRITE "${SCRATCH}/names/${name}" "hostile\n")
+    endforeach()
+  endif()
+endif()
+
+if(DEFINED READ_ONLY)
+  string(REPLACE "@@" ";" paths "${READ_ONLY}")
+  foreach(path IN LISTS paths)
+    file(CHMOD "${SCRATCH}/${path}" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  endforeach()
+endif()
+
 # The configuration: a file natively, the prefix's registry under Wine.
+# In a 64-bit prefix reg is a 64-bit program: the 32-bit view is SOFTWARE\WOW6432Node there.
 macro(delete_wine_configuration)
-  execute_process(COMMAND ${EMULATOR} reg delete "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane" /f
-    RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
+  foreach(key "SOFTWARE\\Corvane" "SOFTWARE\\WOW6432Node\\Corvane")
+    execute_process(COMMAND ${EMULATOR} reg delete "HKEY_LOCAL_MACHINE\\${key}" /f
+      RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
+  endforeach()
 endmacro()
+# A 32-bit program in the 64-bit prefix sees what it sees on 64-bit Windows; cases whose answer
+# depends on that give the expectation of that prefix too.
+if(EMULATOR AND "$ENV{ZORAKU_WINE_ARCH}" STREQUAL "win64")
+  foreach(field OUT JSON)
+    if(DEFINED EXPECT_${field} AND DEFINED EXPECT_${field}_WIN64)
+      set(EXPECT_${field} "${EXPECT_${field}_WIN64}")
+    endif()
+  endforeach()
+endif()
 if(DEFINED REGISTRY)
   if(NOT EMULATOR)
     if(REGISTRY STREQUAL "NONE")
@@ -92,8 +135,18 @@ else()
   unset(ENV{TAVIRU_LOG_FILE})
 endif()
 
-execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args}
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(where "")
+if(DEFINED CWD)
+  set(where WORKING_DIRECTORY "${SCRATCH}/${CWD}")
+endif()
+if(DEFINED STDOUT_FILE)
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args} ${where}
+    RESULT_VARIABLE code OUTPUT_FILE "${STDOUT_FILE}" ERROR_VARIABLE err)
+  set(out "")
+else()
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args} ${where}
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
 string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\r\n" "\n" err "${err}")
 
@@ -163,6 +216,27 @@ if(DEFINED EXPECT_JSON)
         endif()
       endif()
     endforeach()
+  endif()
+endif()
+
+# The names, read back by strict parsers from what the program wrote.
+if(DEFINED JSON_NAMES OR DEFINED JQ)
+  set(json_file "${SCRATCH}.stdout.json")
+  file(WRITE "${json_file}" "${out}")
+endif()
+if(DEFINED JSON_NAMES)
+  string(REPLACE "@@" ";" names "${JSON_NAMES}")
+  execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/json_names.py" "${json_file}" ${names}
+    RESULT_VARIABLE checked OUTPUT_VARIABLE check_out ERROR_VARIABLE check_out)
+  if(NOT checked EQUAL 0)
+    string(APPEND problems "Python's json module: ${check_out}\n")
+  endif()
+endif()
+if(DEFINED JQ)
+  execute_process(COMMAND "${JQ}" -e . "${json_file}"
+    RESULT_VARIABLE checked OUTPUT_QUIET ERROR_VARIABLE check_out)
+  if(NOT checked EQUAL 0)
+    string(APPEND problems "jq refuses the output (${checked}): ${check_out}\n")
   endif()
 endif()
 

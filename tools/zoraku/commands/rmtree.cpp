@@ -1,9 +1,12 @@
 // zoraku rmtree: removes a whole tree, or with --dry-run lists what would go.
 //
-// The removal is one call of the library's tree removal, which walks relative to the
-// directories it has opened, so that no entry swapped for a link can lead it out of the tree.
-// Removing level by level from here, to count progress, would give that up; a large tree
-// therefore gets an elapsed-time line on a terminal instead of a percentage.
+// Both are one call of the library's reported tree removal, which walks relative to the
+// directories it has opened, so that no entry swapped for a link can lead it out of the tree;
+// the dry run is the same walk removing nothing, so it lists exactly what would go. The walk
+// reports each entry as it passes and the entry where it stopped, with the OS's reason. The
+// total is not known before the walk ends, so a large removal gets a line with the elapsed
+// time and the count so far on a terminal, not a percentage.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -27,7 +30,11 @@
 #include "command.h"
 #include "library_text.h"
 #include "report.h"
+#include "output.h"
+#include "path_guard.h"
 #include "status_text.h"
+#include "system.h"
+#include "text.h"
 
 namespace nZorakuTool {
 
@@ -54,8 +61,9 @@ bool stderrIsTerminal() {
 // wiped when the removal ends.
 class tProgressLine {
  public:
-  tProgressLine(const std::string& path, bool forced)
-      : text_("zoraku: removing '" + path + "' "), started_(std::chrono::steady_clock::now()) {
+  tProgressLine(const std::string& path, bool forced,
+                const std::atomic<unsigned long long>& removed)
+      : text_("zoraku: removing " + quotedPath(path) + " "), removed_(removed), started_(std::chrono::steady_clock::now()) {
     if (!forced && !stderrIsTerminal()) return;
     if (forced) draw();
     thread_ = std::thread([this, forced] { run(forced); });
@@ -71,8 +79,7 @@ class tProgressLine {
       thread_.join();
     }
     if (drawnWidth_ > 0) {
-      std::fprintf(stderr, "\r%s\r", std::string(drawnWidth_, ' ').c_str());
-      std::fflush(stderr);
+      writeError("\r" + std::string(drawnWidth_, ' ') + "\r");
     }
   }
 
@@ -92,15 +99,16 @@ class tProgressLine {
     static const char kSpinner[] = "|/-\\";
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    char tail[48];
-    std::snprintf(tail, sizeof tail, "%c %.1f s", kSpinner[frame_++ % 4], seconds);
+    char tail[80];
+    std::snprintf(tail, sizeof tail, "%c %.1f s, %llu removed", kSpinner[frame_++ % 4], seconds,
+                  removed_.load(std::memory_order_relaxed));
     const std::string line = text_ + tail;
-    std::fprintf(stderr, "\r%s", line.c_str());
-    std::fflush(stderr);
+    writeError("\r" + line);
     if (line.size() > drawnWidth_) drawnWidth_ = line.size();
   }
 
   const std::string text_;
+  const std::atomic<unsigned long long>& removed_;
   const std::chrono::steady_clock::time_point started_;
   std::thread thread_;
   std::mutex mutex_;
@@ -110,101 +118,163 @@ class tProgressLine {
   size_t drawnWidth_ = 0;
 };
 
-struct tEntry {
-  std::string path;
-  const char* kind;  // "file", "directory" or "link"
+// One walk of the library's reported tree removal, with or without removing: each entry as
+// the walk passes it, printed at once by a dry run and counted by a removal, and the failure
+// where it stopped.
+class tWalk {
+ public:
+  tWalk(const tRmtreeOptions& options, const nZORAK100::tString& narrowTop)
+      : options_(options), narrowTop_(trimmed(fromLibraryText(narrowTop))),
+        top_(trimmed(options.path)) {}
+
+  // Runs the walk; answers the library's result.
+  nZORAK100::u32 run(const nZORAK100::tString& path, bool dryRun) {
+    nZORAK100::tTreeReport report;
+    report.context = this;
+    report.entry = &tWalk::onEntry;
+    report.failure = &tWalk::onFailure;
+    if (dryRun && options_.json) {
+      std::cout << "{\n  \"path\": " << jsonQuote(options_.path) << ",\n  \"entries\": [";
+    }
+    dryRun_ = dryRun;
+    return nZORAK100::removeDirectoryTreeReported(path, dryRun, report, status_);
+  }
+
+  // The end of the JSON document of a dry run.
+  void finishJson() const {
+    std::cout << (entries_ == 0 ? "]" : "\n  ]") << ",\n  \"status\": " << status_;
+    if (status_ < 0) {
+      std::cout << ",\n  \"failed_path\": " << jsonQuote(failedPath_)
+                << ",\n  \"os_error\": " << osError_;
+    }
+    std::cout << "\n}\n";
+  }
+
+  // "<what>: <status>[ <preposition> 'entry']: <reason>"; what holds @ for the top.
+  int reportFailure(const std::string& what, const char* preposition) const {
+    const std::string action =
+        failedPath_.empty() || failedPath_ == top_ ? std::string()
+                                                   : preposition + (" " + quotedPath(failedPath_));
+    std::string message = what;
+    message.replace(message.find('@'), 1, quotedPath(options_.path) + pathRuleHint(status_));
+    if (osError_ == 0 && status_ == nZORAK100::kStatusFileOperationFailed && !action.empty()) {
+      // No OS error: the walk's own refusal.
+      return nZorakuTool::reportFailure(message + ": " + describeStatus(status_) + " " + action +
+                                        ": refused by the library (another mount, or a file "
+                                        "without write permission)");
+    }
+    return reportStatusFailure(message, status_, static_cast<int>(osError_), action);
+  }
+
+  nZORAK100::tStatus status() const { return status_; }
+  unsigned long long entries() const { return entries_; }
+  // The count of entries removed so far, for the progress line (read from its thread).
+  const std::atomic<unsigned long long>& counter() const { return counter_; }
+
+ private:
+  // Trailing separators go, as the library trims them from the paths it reports.
+  static std::string trimmed(std::string path) {
+    const char* separators = nSystem::windowsPaths() ? "/\\" : "/";
+    const size_t end = path.find_last_not_of(separators);
+    if (end != std::string::npos) path.erase(end + 1);
+    return path;
+  }
+
+  // The reported path with the top as the user wrote it (on Windows the library's top is the
+  // narrow text, the names below it UTF-8) and the names below it joined with '/', as the
+  // listing joins them on every system (no Windows name holds a backslash).
+  std::string shown(const char* path, size_t length) const {
+    std::string reported(path, length);
+    size_t below = 0;
+    if (reported.compare(0, narrowTop_.size(), narrowTop_) == 0) {
+      reported.replace(0, narrowTop_.size(), top_);
+      below = top_.size();
+    }
+    if (nSystem::windowsPaths()) {
+      for (size_t i = below; i < reported.size(); ++i) {
+        if (reported[i] == '\\') reported[i] = '/';
+      }
+    }
+    return reported;
+  }
+
+  static void onEntry(void* context, const char* path, size_t length,
+                      nZORAK100::tTreeEntryKind kind) {
+    tWalk& walk = *static_cast<tWalk*>(context);
+    ++walk.entries_;
+    walk.counter_.store(walk.entries_, std::memory_order_relaxed);
+    if (!walk.dryRun_) return;
+    static const char* const kKinds[] = {"file", "directory", "link"};
+    const char* kindName = kind <= nZORAK100::kTreeEntryLink ? kKinds[kind] : "entry";
+    const std::string entry = walk.shown(path, length);
+    if (walk.options_.json) {
+      std::cout << (walk.entries_ == 1 ? "\n    " : ",\n    ") << "{\"path\": " << jsonQuote(entry)
+                << ", \"kind\": \"" << kindName << "\"}";
+    } else {
+      std::cout << kindName << std::string(11 - std::string(kindName).size(), ' ')
+                << displayText(entry) << '\n';
+    }
+  }
+
+  static void onFailure(void* context, const char* path, size_t length, nZORAK100::tStatus,
+                        nZORAK100::u32 osError) {
+    tWalk& walk = *static_cast<tWalk*>(context);
+    walk.failedPath_ = walk.shown(path, length);
+    walk.osError_ = osError;
+  }
+
+  const tRmtreeOptions& options_;
+  const std::string narrowTop_;
+  const std::string top_;
+  bool dryRun_ = false;
+  nZORAK100::tStatus status_ = 0;
+  unsigned long long entries_ = 0;
+  std::atomic<unsigned long long> counter_{0};
+  std::string failedPath_;
+  nZORAK100::u32 osError_ = 0;
 };
 
-// Collects below directory, in the order the removal takes them: a directory's entries in
-// the order the system lists them, each subdirectory's contents before the subdirectory
-// itself. A link is an entry of its own and never followed.
-nZORAK100::tStatus collectBelow(const std::string& directory, std::vector<tEntry>& entries) {
-  nZORAK100::tVector<nZORAK100::tString> listed;
-  nZORAK100::tStatus status = 0;
-  nZORAK100::getFilenamesInDirectory(toLibraryText(directory), toLibraryText("*"), listed,
-                                     status, 0);
-  if (status < 0) return status;
-  for (const nZORAK100::tString& listedPath : listed) {
-    const std::string path = fromLibraryText(listedPath);
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    if (name == "." || name == "..") continue;
-    if (nZORAK100::isSymlink(listedPath) != 0) {
-      entries.push_back({path, "link"});
-      continue;
-    }
-    nZORAK100::tStatus queried = 0;
-    if (nZORAK100::isDirectory(listedPath, queried) != 0) {
-      status = collectBelow(path, entries);
-      if (status < 0) return status;
-      entries.push_back({path, "directory"});
-    } else {
-      entries.push_back({path, "file"});
-    }
-  }
-  return 0;
-}
-
-void printEntries(const tRmtreeOptions& options, const std::vector<tEntry>& entries,
-                  nZORAK100::tStatus status) {
-  if (!options.json) {
-    for (const tEntry& entry : entries) {
-      std::cout << entry.kind << std::string(11 - std::string(entry.kind).size(), ' ')
-                << entry.path << '\n';
-    }
-    return;
-  }
-  std::cout << "{\n  \"path\": " << jsonQuote(options.path) << ",\n  \"status\": " << status
-            << ",\n  \"entries\": [";
-  for (size_t i = 0; i < entries.size(); ++i) {
-    std::cout << (i == 0 ? "\n    " : ",\n    ") << "{\"path\": " << jsonQuote(entries[i].path)
-              << ", \"kind\": \"" << entries[i].kind << "\"}";
-  }
-  std::cout << (entries.empty() ? "]\n}\n" : "\n  ]\n}\n");
-}
-
-int missing(const tRmtreeOptions& options) {
-  if (options.force) return kExitSuccess;
-  return reportFailure("'" + options.path + "' does not exist (--force accepts that)");
-}
-
 int runDryRun(const tRmtreeOptions& options) {
-  const nZORAK100::tString path = toLibraryText(options.path);
-  std::vector<tEntry> entries;
-  nZORAK100::tStatus status = 0;
-  if (nZORAK100::pathExists(path) == 0) {
-    printEntries(options, entries, status);
-    return missing(options);
+  const std::string refusal = removalRefusal(options.path);
+  if (!refusal.empty()) return reportFailure(refusal);
+  const nZORAK100::tString path = toLibraryPath(options.path);
+  const int missing = checkMissing(options.path, options.force);
+  if (missing >= 0) {
+    if (options.json) {
+      std::cout << "{\n  \"path\": " << jsonQuote(options.path)
+                << ",\n  \"entries\": [],\n  \"status\": 0\n}\n";
+    }
+    return missing;
   }
-  nZORAK100::tStatus queried = 0;
-  if (nZORAK100::isSymlink(path) != 0) {
-    entries.push_back({options.path, "link"});
-  } else if (nZORAK100::isDirectory(path, queried) != 0) {
-    status = collectBelow(options.path, entries);
-    if (status >= 0) entries.push_back({options.path, "directory"});
-  } else {
-    entries.push_back({options.path, "file"});
-  }
-  printEntries(options, entries, status);
-  std::cout.flush();
-  if (status < 0) {
-    return reportStatusFailure("cannot list below '" + options.path + "'" + pathRuleHint(status),
-                               status);
+  tWalk walk(options, path);
+  walk.run(path, true);
+  if (options.json) walk.finishJson();
+  if (walk.status() < 0) return walk.reportFailure("the dry run of @ stopped", "at");
+  if (walk.entries() == 0 && !options.force) {
+    return reportFailure(quotedPath(options.path) + " does not exist (--force accepts that)");
   }
   return kExitSuccess;
 }
 
 int runRemoval(const tRmtreeOptions& options) {
-  nZORAK100::tStatus status = 0;
+  const std::string refusal = removalRefusal(options.path);
+  if (!refusal.empty()) return reportFailure(refusal);
+  const nZORAK100::tString path = toLibraryPath(options.path);
+  const int missing = checkMissing(options.path, options.force);
+  if (missing >= 0) return missing;
+
+  tWalk walk(options, path);
   nZORAK100::u32 removed = 0;
   {
-    tProgressLine progress(options.path, options.progress);
-    removed = nZORAK100::removeDirectoryTree(toLibraryText(options.path), status);
+    tProgressLine progress(options.path, options.progress, walk.counter());
+    removed = walk.run(path, false);
   }
-  if (status < 0) {
-    return reportStatusFailure("cannot remove '" + options.path + "'" + pathRuleHint(status),
-                               status);
+  if (walk.status() < 0) return walk.reportFailure("cannot remove @", "removing");
+  // Gone between the probe and the removal: missing after all.
+  if (removed == 0 && !options.force) {
+    return reportFailure(quotedPath(options.path) + " does not exist (--force accepts that)");
   }
-  return removed != 0 ? kExitSuccess : missing(options);
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -231,12 +301,18 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
       "removed stays removed, the rest stays, and the exit status is 1 with the status\n"
       "(kStatusFileOperationFailed, kStatusNotFound for a directory that cannot be listed,\n"
       "kStatusInvalidPath for a directory PATH that does not begin with a letter or, off\n"
-      "Windows, a single '/').\n"
+      "Windows, a single '/'), the entry where the walk stopped and the system's reason.\n"
+      "Refused before anything is touched (exit status 1): '.', '..', a PATH whose last\n"
+      "component is '.' or '..', and the root directory (on Windows also a drive or share\n"
+      "root). --force forgives only a PATH that is really missing, nothing else.\n"
       "On a terminal a removal that takes more than half a second shows the elapsed time\n"
-      "on standard error; nothing is printed otherwise.\n"
-      "--dry-run prints, in the order of removal, one line for each entry that would go:\n"
-      "its kind (file, directory or link) and its path. JSON members: path, status,\n"
-      "entries (an array of objects with path and kind).\n");
+      "and the count removed so far on standard error; nothing is printed otherwise.\n"
+      "--dry-run prints, in the order of removal, one line for each entry that would go\n"
+      "(the removal's own walk, removing nothing): its kind (file, directory or link) and\n"
+      "its path, quoted as ls quotes names with control characters or bad bytes. When the\n"
+      "walk stops (a directory it cannot read, another mount) it says where and why after\n"
+      "the list, exit status 1. JSON members: path, entries (an array of objects with path\n"
+      "and kind), status; after a failure also failed_path and os_error.\n");
   rmtree->callback([options, &run] {
     run = [options] { return options->dryRun ? runDryRun(*options) : runRemoval(*options); };
   });
