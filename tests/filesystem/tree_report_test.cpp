@@ -134,7 +134,8 @@ TEST_F(TreeReportTest, ADryRunReportsWhatTheRemovalRemovesAndRemovesNothing) {
   ASSERT_EQ(1u, file.entries.size());
   EXPECT_EQ(file.entries[0].second, kTreeEntryFile);
   tSeen missing;
-  EXPECT_EQ(0u, removeDirectoryTreeReported(text(scratch / "missing"), true, reportTo(missing), status));
+  EXPECT_EQ(0u,
+            removeDirectoryTreeReported(text(scratch / "missing"), true, reportTo(missing), status));
   EXPECT_STATUS(0, status);
   EXPECT_TRUE(missing.entries.empty() && missing.failures.empty());
 }
@@ -305,7 +306,8 @@ class tCountOpenDirectories {
       if (e == 0) tOpenCount::opened();
       return e;
     };
-    c.walkOpen = [](nOs::tWalkDir* parent, const nOs::tWalkEntry& entry, nOs::tWalkDir** dir) -> u32 {
+    c.walkOpen = [](nOs::tWalkDir* parent, const nOs::tWalkEntry& entry,
+                    nOs::tWalkDir** dir) -> u32 {
       u32 e = tOpenCount::real().walkOpen(parent, entry, dir);
       if (e == 0) tOpenCount::opened();
       return e;
@@ -432,7 +434,8 @@ bool inOwnMountNamespace(F body, int* code) {
 TEST_F(TreeReportTest, AMountInsideTheTreeIsNeverEntered) {
   const char* kinds[] = {"bind", "tmpfs"};
   for (const char* kind : kinds) {
-    for (const std::string& n : ztest::entriesOf(scratch.path())) ztest::removeTreeForTests(scratch / n);
+    for (const std::string& n : ztest::entriesOf(scratch.path()))
+      ztest::removeTreeForTests(scratch / n);
     makeTree();
     scratch.makeDir("outside");
     scratch.makeFile("outside/keep");
@@ -513,7 +516,8 @@ TEST_F(TreeReportTest, AChainAsDeepAsPathsGoIsRemovedWithFewHandles) {
   tCountOpenDirectories count;
   tTreeReport none{nullptr, nullptr, nullptr};
   tStatus status = 0;
-  EXPECT_EQ(static_cast<u32>(2 * depth + 1), removeDirectoryTreeReported(text(top()), true, none, status));
+  EXPECT_EQ(static_cast<u32>(2 * depth + 1),
+            removeDirectoryTreeReported(text(top()), true, none, status));
   EXPECT_STATUS(0, status);
   EXPECT_EQ(1u, removeDirectoryTree(text(top()), status));
   EXPECT_STATUS(0, status);

@@ -164,7 +164,8 @@ class tSystemPath {
     } else {
       memcpy(heap_, prefix, prefixLength * sizeof(WCHAR));
       memcpy(heap_ + prefixLength, rest, restLength * sizeof(WCHAR));
-      if (patternLength != 0) memcpy(heap_ + prefixLength + restLength, pattern, patternLength * sizeof(WCHAR));
+      if (patternLength != 0)
+        memcpy(heap_ + prefixLength + restLength, pattern, patternLength * sizeof(WCHAR));
       heap_[prefixLength + restLength + patternLength] = 0;
       text_ = heap_;
     }
@@ -575,8 +576,9 @@ u32 confirmRemoved(const WCHAR* path, u64 id) {
     return ownRefusal(kFsErrorAccessDenied);
   }
   FILE_STANDARD_INFO standard;
-  bool pending = GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
-                 standard.DeletePending;
+  bool pending =
+      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending;
   bool other = id != 0 && !sameObject(id, fileIndexOf(handle));
   CloseHandle(handle);
   return pending || other ? kFsErrorNone : ownRefusal(kFsErrorAccessDenied);
