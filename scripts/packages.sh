@@ -11,7 +11,7 @@
 # (wine64 for the 64-bit WoW64 prefix), GoogleTest/GoogleMock (natively and for i386; the
 # mingw build compiles the sources that libgtest-dev ships), Google Benchmark, the argument
 # parser of the zoraku tool, and pkg-config for the test that builds a caller against the
-# installed package.
+# installed package, and python3 and jq, the strict JSON readers of the tool's tests.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -20,6 +20,7 @@ ZORAKU_PACKAGES_ALL=(
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libcli11-dev
   pkg-config
+  python3 jq
 )
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)

@@ -3,7 +3,9 @@
 #                    [JSON <check>[@@<check>...]] [OUT_WIN64 ...] [JSON_WIN64 ...]
 #                    [SCRATCH] [PRESENT <path>...] [ABSENT <path>...]
 #                    [REGISTRY <file> | REGISTRY NONE]
-#                    [COMPONENT_PATH a,b] [DEFAULT_LOG] [ENV NAME=value ...])
+#                    [COMPONENT_PATH a,b] [DEFAULT_LOG] [ENV NAME=value ...]
+#                    [NAMES] [CWD <folder>] [STDOUT_FILE <file>]
+#                    [JSON_NAMES <name>...] [JQ])
 # One CTest test that runs the program (through the cross-compiling emulator where there is
 # one) and checks its exit status, and that every regex matches its stream; OUT_EMPTY and
 # ERR_EMPTY require the stream to stay empty. Line ends are compared as "\n" on every target.
@@ -33,10 +35,17 @@
 # the build folder, so that stderr holds only what the program itself writes; DEFAULT_LOG
 # leaves TAVIRU_LOG_FILE unset, and the log then goes to stderr too. ENV sets further
 # variables for the program.
+#
+# NAMES adds the hostile names of run_and_check.cmake to the scratch folder; CWD runs the
+# program in that folder of the scratch; STDOUT_FILE sends standard output to a file unread
+# (/dev/full). JSON_NAMES reads standard output with Python's strict json module and compares
+# the last components of its entries, bad bytes restored from their escapes, with the names
+# given (\xHH for a byte); JQ has jq read it too. Without python3 or jq (ZORAKU_PYTHON,
+# ZORAKU_JQ) those checks are left out with a message at configure time.
 function(zoraku_output_case name)
-  cmake_parse_arguments(PARSE_ARGV 1 C "OUT_EMPTY;ERR_EMPTY;DEFAULT_LOG;SCRATCH"
-    "PROGRAM;ARGS;EXIT;OUT;ERR;JSON;OUT_WIN64;JSON_WIN64;COMPONENT_PATH;REGISTRY"
-    "ENV;PRESENT;ABSENT")
+  cmake_parse_arguments(PARSE_ARGV 1 C "OUT_EMPTY;ERR_EMPTY;DEFAULT_LOG;SCRATCH;NAMES;JQ"
+    "PROGRAM;ARGS;EXIT;OUT;ERR;JSON;OUT_WIN64;JSON_WIN64;COMPONENT_PATH;REGISTRY;CWD;STDOUT_FILE"
+    "ENV;PRESENT;ABSENT;JSON_NAMES")
   set(defines -DPROGRAM=$<TARGET_FILE:${C_PROGRAM}> "-DARGS=${C_ARGS}" -DEXPECT_EXIT=${C_EXIT})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(APPEND defines -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
@@ -58,6 +67,26 @@ function(zoraku_output_case name)
   endif()
   if(C_SCRATCH)
     list(APPEND defines -DMAKE_TREE=ON)
+  endif()
+  if(C_NAMES)
+    list(APPEND defines -DMAKE_NAMES=ON)
+  endif()
+  if(DEFINED C_CWD)
+    list(APPEND defines "-DCWD=${C_CWD}")
+  endif()
+  if(DEFINED C_STDOUT_FILE)
+    list(APPEND defines "-DSTDOUT_FILE=${C_STDOUT_FILE}")
+  endif()
+  if(C_JSON_NAMES AND ZORAKU_PYTHON)
+    list(JOIN C_JSON_NAMES "@@" names)
+    list(APPEND defines "-DPYTHON=${ZORAKU_PYTHON}" "-DJSON_NAMES=${names}")
+  elseif(C_JSON_NAMES)
+    message(STATUS "${name}: python3 not found, the strict JSON read-back is left out")
+  endif()
+  if(C_JQ AND ZORAKU_JQ)
+    list(APPEND defines "-DJQ=${ZORAKU_JQ}")
+  elseif(C_JQ)
+    message(STATUS "${name}: jq not found, its read-back is left out")
   endif()
   foreach(field PRESENT ABSENT)
     if(C_${field})

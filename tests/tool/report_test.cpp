@@ -1,5 +1,6 @@
 // The tool's output model: text alignment, lists, and JSON that a parser can take as it is.
 #include "report.h"
+#include "text.h"
 
 #include <sstream>
 

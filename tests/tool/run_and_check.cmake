@@ -7,6 +7,13 @@
 #   [-DREGISTRY=<file>|NONE]  the configuration the environment functions read
 #   [-DCOMPONENT_PATH=<folder>,<folder>...]  TAVIRU_COMPONENT_PATH, with the platform's separator
 #   [-DLOG_FILE=<file>]  TAVIRU_LOG_FILE (emptied first); unset without it
+#   [-DMAKE_NAMES=ON]  the hostile names below, under <scratch>/names
+#   [-DCWD=<folder>]  run in <scratch>/<folder> instead of the current folder
+#   [-DSTDOUT_FILE=<file>]  standard output goes to the file (e.g. /dev/full), unread
+#   [-DPYTHON=<python3> -DJSON_NAMES=<name>@@...]  stdout parsed by Python's strict json
+#     module: the last components of its entries (strings, or objects' "path"), with each
+#     surrogate escape turned back into its byte, must be exactly these names
+#   [-DJQ=<jq>]  jq must accept stdout
 # Every regex must match somewhere in its stream; an empty EXPECT_ERR means stderr stays empty.
 #
 # The scratch tree (MAKE_TREE), made afresh for every run:
@@ -14,6 +21,9 @@
 #   outside/keep.txt  file.txt
 #   natively also tree/out-link -> outside (a link to a directory beside the tree) and
 #   file-link -> file.txt
+# The hostile names (MAKE_NAMES): names/plain.txt and names/日本 (a directory holding
+# inner.txt); natively also names/ holding a byte 0xFF, a newline, an escape sequence and a
+# single quote in its names.
 cmake_minimum_required(VERSION 3.25)
 set(problems "")
 
@@ -47,6 +57,18 @@ if(MAKE_TREE)
   if(NOT EMULATOR)
     file(CREATE_LINK "${SCRATCH}/outside" "${SCRATCH}/tree/out-link" SYMBOLIC)
     file(CREATE_LINK "${SCRATCH}/file.txt" "${SCRATCH}/file-link" SYMBOLIC)
+  endif()
+endif()
+
+if(MAKE_NAMES)
+  file(WRITE "${SCRATCH}/names/plain.txt" "plain\n")
+  file(WRITE "${SCRATCH}/names/日本/inner.txt" "inner\n")
+  if(NOT EMULATOR)
+    string(ASCII 255 byte_ff)
+    string(ASCII 27 byte_esc)
+    foreach(name "bad${byte_ff}" "new\nline" "esc${byte_esc}c" "it's")
+      file(WRITE "${SCRATCH}/names/${name}" "hostile\n")
+    endforeach()
   endif()
 endif()
 
@@ -105,8 +127,18 @@ else()
   unset(ENV{TAVIRU_LOG_FILE})
 endif()
 
-execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args}
-  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+set(where "")
+if(DEFINED CWD)
+  set(where WORKING_DIRECTORY "${SCRATCH}/${CWD}")
+endif()
+if(DEFINED STDOUT_FILE)
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args} ${where}
+    RESULT_VARIABLE code OUTPUT_FILE "${STDOUT_FILE}" ERROR_VARIABLE err)
+  set(out "")
+else()
+  execute_process(COMMAND ${EMULATOR} ${PROGRAM} ${args} ${where}
+    RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
 string(REPLACE "\r\n" "\n" out "${out}")
 string(REPLACE "\r\n" "\n" err "${err}")
 
@@ -176,6 +208,27 @@ if(DEFINED EXPECT_JSON)
         endif()
       endif()
     endforeach()
+  endif()
+endif()
+
+# The names, read back by strict parsers from what the program wrote.
+if(DEFINED JSON_NAMES OR DEFINED JQ)
+  set(json_file "${SCRATCH}.stdout.json")
+  file(WRITE "${json_file}" "${out}")
+endif()
+if(DEFINED JSON_NAMES)
+  string(REPLACE "@@" ";" names "${JSON_NAMES}")
+  execute_process(COMMAND "${PYTHON}" "${CMAKE_CURRENT_LIST_DIR}/json_names.py" "${json_file}" ${names}
+    RESULT_VARIABLE checked OUTPUT_VARIABLE check_out ERROR_VARIABLE check_out)
+  if(NOT checked EQUAL 0)
+    string(APPEND problems "Python's json module: ${check_out}\n")
+  endif()
+endif()
+if(DEFINED JQ)
+  execute_process(COMMAND "${JQ}" -e . "${json_file}"
+    RESULT_VARIABLE checked OUTPUT_QUIET ERROR_VARIABLE check_out)
+  if(NOT checked EQUAL 0)
+    string(APPEND problems "jq refuses the output (${checked}): ${check_out}\n")
   endif()
 endif()
 

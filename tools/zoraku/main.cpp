@@ -3,12 +3,16 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <taviru/version.h>
 #include <zoraku/version.h>
 
 #include "command.h"
+#include "library_text.h"
+#include "output.h"
+#include "system.h"
 
 namespace nZorakuTool {
 
@@ -42,14 +46,17 @@ std::string versionLine() {
 }  // namespace
 
 int reportFailure(const std::string& message) {
-  std::cerr << "zoraku: error: " << message << '\n';
+  writeError("zoraku: error: " + message + "\n");
   return kExitFailure;
 }
 
-int runTool(int argc, char** argv) {
+int runTool(const std::vector<std::string>& arguments) {
   CLI::App app("zoraku: installation directories, files, number conversions and CPU counters "
                "of the measurement platform, from the command line.",
                "zoraku");
+  // The same -x and --xxx options on every system: on Windows a path that begins with '/' is
+  // a path, never an option. Subcommands take the setting over when they are added.
+  app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.failure_message(describeUsageError);
   app.set_version_flag("--version", versionLine, "Print the library version and exit");
@@ -60,13 +67,16 @@ int runTool(int argc, char** argv) {
   for (tAddCommand add : kCommands) add(app, run);
 
   // The first word that is not an option names the command; say so when it names none.
-  if (argc > 1 && argv[1][0] != '-' && !namesCommand(app, argv[1])) {
-    std::cerr << usageMessage(std::string("unknown command '") + argv[1] + "'");
+  if (arguments.size() > 1 && arguments[1].compare(0, 1, "-") != 0 &&
+      !namesCommand(app, arguments[1])) {
+    writeError(usageMessage("unknown command " + quotedPath(arguments[1])));
     return kExitUsage;
   }
 
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(argument.c_str());
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argv.size()), argv.data());
   } catch (const CLI::ParseError& error) {
     int code = app.exit(error);  // help text, or the message of a bad command line
     return code == 0 ? kExitSuccess : kExitUsage;
@@ -77,9 +87,12 @@ int runTool(int argc, char** argv) {
 }  // namespace nZorakuTool
 
 int main(int argc, char** argv) {
+  nZorakuTool::installOutput();
+  int code;
   try {
-    return nZorakuTool::runTool(argc, argv);
+    code = nZorakuTool::runTool(nZorakuTool::nSystem::arguments(argc, argv));
   } catch (const std::exception& error) {
-    return nZorakuTool::reportFailure(error.what());
+    code = nZorakuTool::reportFailure(error.what());
   }
+  return nZorakuTool::finishOutput(code);
 }

@@ -67,11 +67,11 @@ void tReport::printText(std::ostream& out) const {
     if (field.kind == kList) {
       if (field.values.empty()) out << field.suffix << '\n';
       for (size_t i = 0; i < field.values.size(); ++i) {
-        out << (i == 0 ? "" : indent) << field.values[i] << '\n';
+        out << (i == 0 ? "" : indent) << displayText(field.values[i]) << '\n';
       }
       continue;
     }
-    out << field.values[0];
+    out << (field.kind == kText ? displayText(field.values[0]) : field.values[0]);
     if ((field.kind == kNumber || field.kind == kText) && !field.suffix.empty()) {
       out << ' ' << field.suffix;
     }
@@ -99,28 +99,6 @@ void tReport::printJson(std::ostream& out) const {
     }
   }
   out << (fields_.empty() ? "}\n" : "\n}\n");
-}
-
-std::string jsonQuote(const std::string& text) {
-  std::string quoted = "\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"': quoted += "\\\""; break;
-      case '\\': quoted += "\\\\"; break;
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char escape[8];
-          snprintf(escape, sizeof escape, "\\u%04x", c);
-          quoted += escape;
-        } else {
-          quoted += static_cast<char>(c);  // UTF-8 passes through unchanged
-        }
-    }
-  }
-  return quoted + '"';
 }
 
 }  // namespace nZorakuTool

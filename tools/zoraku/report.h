@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text.h"
+
 namespace nZorakuTool {
 
 class tReport {
@@ -52,9 +54,6 @@ class tReport {
 
   std::vector<tField> fields_;
 };
-
-// text as a JSON string literal, quotes included.
-std::string jsonQuote(const std::string& text);
 
 }  // namespace nZorakuTool
 

@@ -5,6 +5,7 @@
 #include <zoraku/status.h>
 
 #include "command.h"
+#include "system.h"
 
 namespace nZorakuTool {
 
@@ -77,14 +78,20 @@ std::string pathRuleHint(nZORAK100::tStatus status) {
 #endif
 }
 
-int reportStatusFailure(const std::string& what, nZORAK100::tStatus status) {
+int reportStatusFailure(const std::string& what, nZORAK100::tStatus status, int osError,
+                        const std::string& action) {
   const char* meaning = nZORAK100::getStatusMeaning(status);
   if (meaning == nullptr) {
     const tNamedStatus* named = companionStatus(status);
     if (named != nullptr) meaning = named->meaning;
   }
   std::string message = what + ": " + describeStatus(status);
-  if (meaning != nullptr) message += std::string(": ") + meaning;
+  if (!action.empty()) message += " " + action;
+  if (osError != 0) {
+    message += ": " + nSystem::errorText(osError);
+  } else if (meaning != nullptr) {
+    message += std::string(": ") + meaning;
+  }
   return reportFailure(message);
 }
 

@@ -15,9 +15,12 @@ const char* statusConstantName(nZORAK100::tStatus status);
 // "kStatusNotFound (-50204)"; a value no layer defines is its number alone.
 std::string describeStatus(nZORAK100::tStatus status);
 
-// Reports a failed operation: "zoraku: error: <what>: kStatusNotFound (-50204): <meaning>" on
-// standard error, and answers the exit status of a failure.
-int reportStatusFailure(const std::string& what, nZORAK100::tStatus status);
+// Reports a failed operation on standard error and answers the exit status of a failure:
+//   zoraku: error: <what>: kStatusNotFound (-50204)[ <action>]: <reason>
+// The reason is the OS's text for osError when it is not 0, else the status's meaning; the
+// action names the entry that failed ("removing 'T/a/b'") when it is not the one in what.
+int reportStatusFailure(const std::string& what, nZORAK100::tStatus status, int osError = 0,
+                        const std::string& action = std::string());
 
 // For kStatusInvalidPath, a reminder of the first-character rule of listed directories (to
 // put behind the path in a message); else the empty text.

@@ -1,5 +1,6 @@
 // zoraku cycles: a duration in counts of a cycle counter, or counts as a duration.
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -78,12 +79,47 @@ uint64_t parseCount(const std::string& text, const char* what) {
   return value;
 }
 
-int runCycles(const tCyclesOptions& options, uint64_t value) {
+// Units in a second: 10^12 for ps down to 1 for s, 1/60 for min, 1/3600 for h.
+long double unitsPerSecond(nZORAK100::tTimerTimeUnit unit) {
+  switch (unit) {
+    case nZORAK100::kTimerTimeUnitMinutes: return 1.0L / 60;
+    case nZORAK100::kTimerTimeUnitHours: return 1.0L / 3600;
+    default: break;
+  }
+  long double units = 1;
+  for (unsigned i = unit; i < nZORAK100::kTimerTimeUnitSeconds; ++i) units *= 1000;
+  return units;
+}
+
+// The library's 64-bit conversions wrap modulo 2^64. The exact answer is known to within far
+// less than a factor of 2 from the frequency alone, so a wrapped result is told apart
+// reliably: the estimate is 2^64 or more, or it is near 2^64 and the result far below it.
+void refuseWrapped(const tCyclesOptions& options, uint64_t value, uint64_t converted,
+                   uint64_t frequency) {
+  if (frequency == 0) return;  // nothing calibrated: the conversions answer 0 and cannot wrap
+  const long double perSecond = unitsPerSecond(options.unit);
+  const long double estimate = options.fromCounts
+                                   ? static_cast<long double>(value) * perSecond / frequency
+                                   : static_cast<long double>(value) * frequency / perSecond;
+  const long double limit = 18446744073709551616.0L;  // 2^64
+  if (estimate < limit && !(estimate > limit / 2 && converted < estimate / 2)) return;
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "%.3Le", estimate);
+  const std::string unit = kUnitNames[options.unit];
+  const std::string question = options.fromCounts ? "'" + options.value + "' counts are"
+                                                  : "'" + options.value + " " + unit + "' is";
+  const std::string answer =
+      options.fromCounts ? std::string(shown) + " " + unit : std::string(shown) + " counts";
+  throw CLI::ValidationError("VALUE", question + " about " + answer + " at " +
+                                          std::to_string(frequency) +
+                                          " counts per second: more than 64 bits hold (at most "
+                                          "18446744073709551615)");
+}
+
+int runCycles(const tCyclesOptions& options, uint64_t value, uint64_t converted) {
   const nZORAK100::tCPUCycleCounter* counter = options.safer
                                                    ? nZORAK100::getSaferCPUCycleCounter()
                                                    : nZORAK100::getCPUCycleCounter();
-  const uint64_t converted = options.fromCounts ? counter->convertFromCycles(value, options.unit)
-                                                : counter->convertToCycles(value, options.unit);
   const uint64_t counts = options.fromCounts ? value : converted;
   const uint64_t duration = options.fromCounts ? converted : value;
   const char* unitName = kUnitNames[options.unit];
@@ -99,6 +135,16 @@ int runCycles(const tCyclesOptions& options, uint64_t value) {
   return kExitSuccess;
 }
 
+
+tCommandRun cyclesRun(const std::shared_ptr<tCyclesOptions>& options, uint64_t value) {
+  const nZORAK100::tCPUCycleCounter* counter = options->safer
+                                                   ? nZORAK100::getSaferCPUCycleCounter()
+                                                   : nZORAK100::getCPUCycleCounter();
+  const uint64_t converted = options->fromCounts ? counter->convertFromCycles(value, options->unit)
+                                                 : counter->convertToCycles(value, options->unit);
+  refuseWrapped(*options, value, converted, counter->getFrequency());
+  return [options, value, converted] { return runCycles(*options, value, converted); };
+}
 }  // namespace
 
 void addCyclesCommand(CLI::App& app, tCommandRun& run) {
@@ -120,11 +166,12 @@ void addCyclesCommand(CLI::App& app, tCommandRun& run) {
       "for any count above 0. The conversions are the library's 64-bit forms, with the\n"
       "counter's calibrated factors: a duration converts digit by digit, each digit's\n"
       "share rounded, and never to fewer than 1 count when it is above 0. VALUE is a\n"
-      "whole number from 0 to 18446744073709551615; results wrap modulo 2^64.\n"
+      "whole number from 0 to 18446744073709551615. An answer that does not fit in 64\n"
+      "bits (the library's conversion would wrap modulo 2^64) is refused: exit status 2\n"
+      "with the approximate answer, as num refuses a number too large.\n"
       "JSON members: counter (normal or safer), frequency, duration, unit, counts.\n");
   cycles->callback([options, &run] {
-    const uint64_t value = parseCount(options->value, "VALUE");
-    run = [options, value] { return runCycles(*options, value); };
+    run = cyclesRun(options, parseCount(options->value, "VALUE"));
   });
 }
 

@@ -10,6 +10,7 @@
 #include "command.h"
 #include "library_text.h"
 #include "report.h"
+#include "system.h"
 
 namespace nZorakuTool {
 
@@ -21,14 +22,18 @@ struct tExistsOptions {
 };
 
 int runExists(const tExistsOptions& options) {
-  const nZORAK100::tString path = toLibraryText(options.path);
+  const nZORAK100::tString path = toLibraryPath(options.path);
   // isDirectory reports a missing entry through its status; here that is simply "no".
   nZORAK100::tStatus status = 0;
   const bool directory = nZORAK100::isDirectory(path, status) != 0;
+  // The UTF-16 form on Windows, where the library has one.
+  const bool exists = nSystem::windowsPaths()
+                          ? nZORAK100::pathExists(toLibraryWide(options.path)) != 0
+                          : nZORAK100::pathExists(path) != 0;
 
   tReport report;
   report.addText("path", "path", options.path);
-  report.addBool("exists", "exists", nZORAK100::pathExists(path) != 0);
+  report.addBool("exists", "exists", exists);
   report.addBool("directory", "directory", directory);
   report.addBool("link", "link", nZORAK100::isSymlink(path) != 0);
   report.print(std::cout, options.json);

@@ -9,6 +9,7 @@
 #include "command.h"
 #include "library_text.h"
 #include "status_text.h"
+#include "system.h"
 
 namespace nZorakuTool {
 
@@ -20,12 +21,17 @@ struct tMkdirOptions {
 };
 
 int runMkdir(const tMkdirOptions& options) {
+  const nZORAK100::tString path = toLibraryPath(options.path);
   nZORAK100::tStatus status = 0;
-  const nZORAK100::u32 created = nZORAK100::createDirectory(toLibraryText(options.path), status);
-  if (status < 0) return reportStatusFailure("cannot create '" + options.path + "'", status);
+  nSystem::clearLastError();
+  const nZORAK100::u32 created = nZORAK100::createDirectory(path, status);
+  const int osError = nSystem::lastError();
+  if (status < 0) {
+    return reportStatusFailure("cannot create " + quotedPath(options.path), status, osError);
+  }
   // The library answers 0 with no error for a directory that is there already.
   if (created == 0 && !options.existOk) {
-    return reportFailure("'" + options.path + "' exists already (--exist-ok accepts that)");
+    return reportFailure(quotedPath(options.path) + " exists already (--exist-ok accepts that)");
   }
   return kExitSuccess;
 }

@@ -19,6 +19,11 @@ namespace {
 
 struct tNumOptions {
   std::string value;
+  // The options as given: plain decimal, read by decimalOption (CLI11 would read "010" in
+  // radix 8 and "0x10" in radix 16).
+  std::string fromText;
+  std::string toText = "10";
+  std::string widthText;
   unsigned from = 0;  // 0: as the library reads it (decimal, 0x hex, or R#digits)
   unsigned to = 10;
   int width = -1;     // -1: no padding
@@ -88,6 +93,27 @@ tParsedNumber parseNumber(const std::string& text, unsigned from) {
   return {radix, value};
 }
 
+// An option's value as plain decimal digits (leading zeros allowed) from lowest to highest.
+unsigned decimalOption(const std::string& name, const std::string& text, unsigned lowest,
+                       unsigned highest) {
+  unsigned long long value = 0;
+  bool valid = !text.empty();
+  for (char c : text) {
+    if (c < '0' || c > '9') {
+      valid = false;
+      break;
+    }
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > highest) break;
+  }
+  if (!valid || value < lowest || value > highest) {
+    throw CLI::ValidationError(name, "'" + text + "' is not a plain decimal number from " +
+                                         std::to_string(lowest) + " to " +
+                                         std::to_string(highest));
+  }
+  return static_cast<unsigned>(value);
+}
+
 int runNum(const tNumOptions& options, const tParsedNumber& number) {
   std::string text;
   if (options.width >= 0) {
@@ -123,14 +149,13 @@ void addNumCommand(CLI::App& app, tCommandRun& run) {
   auto options = std::make_shared<tNumOptions>();
   CLI::App* num = app.add_subcommand("num", "Convert a number between radices");
   num->add_option("VALUE", options->value, "The number: decimal, 0x hex or R#digits")->required();
-  num->add_option("--from", options->from, "Read VALUE as bare digits in this radix (2-36)")
-      ->check(CLI::Range(2, 36));
-  num->add_option("--to", options->to, "Write the number in this radix (2-36)")
-      ->check(CLI::Range(2, 36))
+  CLI::Option* from = num->add_option("--from", options->fromText,
+                  "Read VALUE as bare digits in this radix (2-36, in decimal)");
+  num->add_option("--to", options->toText, "Write the number in this radix (2-36, in decimal)")
       ->capture_default_str();
-  CLI::Option* width = num->add_option("--width", options->width,
-                                       "Write exactly N digits: zero-padded, or the N lowest")
-                           ->check(CLI::Range(0, 4096));
+  CLI::Option* width =
+      num->add_option("--width", options->widthText,
+                      "Write exactly N digits: zero-padded, or the N lowest (0-4096, in decimal)");
   num->add_flag("--prefixed", options->prefixed,
                 "Name the radix in front: 0x for 16, none for 10, else R#")
       ->excludes(width);
@@ -141,10 +166,19 @@ void addNumCommand(CLI::App& app, tCommandRun& run) {
       "writes). With --from R it is bare digits in radix R. Letters may be of either case.\n"
       "The number is unsigned, at most 64 bits; a stray character or a larger number is a\n"
       "bad command line (exit status 2), never a silently different number.\n"
+      "--from, --to and --width are plain decimal: '--to 010' is radix 10, '--to 08'\n"
+      "radix 8; '0x10' or '1e1' is refused.\n"
       "Digits are written 0-9 then A-Z. --width N works on 32-bit numbers: exactly N\n"
       "digits, zero-padded on the left or only the N least significant ones.\n"
       "JSON members: input, from (the radix read), value (in decimal), to, text.\n");
-  num->callback([options, &run] {
+  num->callback([options, from, width, &run] {
+    if (from->count() != 0) {
+      options->from = decimalOption("--from", options->fromText, 2, 36);
+    }
+    options->to = decimalOption("--to", options->toText, 2, 36);
+    if (width->count() != 0) {
+      options->width = static_cast<int>(decimalOption("--width", options->widthText, 0, 4096));
+    }
     const tParsedNumber number = parseNumber(options->value, options->from);
     if (options->width >= 0 && number.value > UINT32_MAX) {
       throw CLI::ValidationError("--width", "works on 32-bit numbers; '" + options->value +

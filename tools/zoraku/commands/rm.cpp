@@ -8,7 +8,9 @@
 
 #include "command.h"
 #include "library_text.h"
+#include "path_guard.h"
 #include "status_text.h"
+#include "system.h"
 
 namespace nZorakuTool {
 
@@ -20,18 +22,40 @@ struct tRmOptions {
 };
 
 int runRm(const tRmOptions& options) {
+  const std::string refusal = removalRefusal(options.path);
+  if (!refusal.empty()) return reportFailure(refusal);
+  const nZORAK100::tString path = toLibraryPath(options.path);
+  const int missing = checkMissing(options.path, options.force);
+  if (missing >= 0) return missing;
+
   nZORAK100::tStatus status = 0;
-  const nZORAK100::u32 removed =
-      nZORAK100::removeFileOrDirectory(toLibraryText(options.path), status);
-  if (status < 0) return reportStatusFailure("cannot remove '" + options.path + "'", status);
-  // The library answers 0 with no error for a path that is not there.
+  nSystem::clearLastError();
+  const nZORAK100::u32 removed = nZORAK100::removeFileOrDirectory(path, status);
+  const int osError = nSystem::lastError();
+  if (status < 0) {
+    return reportStatusFailure("cannot remove " + quotedPath(options.path), status, osError);
+  }
+  // Gone between the probe and the removal: missing after all.
   if (removed == 0 && !options.force) {
-    return reportFailure("'" + options.path + "' does not exist (--force accepts that)");
+    return reportFailure(quotedPath(options.path) + " does not exist (--force accepts that)");
   }
   return kExitSuccess;
 }
 
 }  // namespace
+
+int checkMissing(const std::string& path, bool force) {
+  const nSystem::tProbe probe = nSystem::probeEntry(path);
+  switch (probe.result) {
+    case nSystem::kProbeExists: return -1;
+    case nSystem::kProbeMissing:
+      if (force) return kExitSuccess;
+      return reportFailure(quotedPath(path) + " does not exist (--force accepts that)");
+    case nSystem::kProbeFailed: break;
+  }
+  return reportFailure("cannot remove " + quotedPath(path) + ": " +
+                       nSystem::errorText(probe.osError));
+}
 
 void addRmCommand(CLI::App& app, tCommandRun& run) {
   auto options = std::make_shared<tRmOptions>();
@@ -41,8 +65,15 @@ void addRmCommand(CLI::App& app, tCommandRun& run) {
   rm->footer(
       "Removes PATH itself: a file, an empty directory, or a link (never what it points\n"
       "to). Prints nothing on success. For a whole tree use 'zoraku rmtree'.\n"
+      "Refused before anything is touched (exit status 1): '.', '..', a PATH whose last\n"
+      "component is '.' or '..', and the root directory (on Windows also a drive or share\n"
+      "root).\n"
+      "--force forgives only a PATH that is really missing (the system answers \"no such\n"
+      "file or directory\" or \"not a directory\"); one that cannot be reached (no search\n"
+      "permission, a name too long) is an error with the system's reason.\n"
       "Exit status 1: PATH does not exist (unless --force), or the system refused (a\n"
-      "directory that is not empty, a file it will not delete: kStatusFileOperationFailed).\n");
+      "directory that is not empty, a file it will not delete: kStatusFileOperationFailed,\n"
+      "with the system's reason).\n");
   rm->callback([options, &run] { run = [options] { return runRm(*options); }; });
 }
 

@@ -27,7 +27,11 @@
 #include "command.h"
 #include "library_text.h"
 #include "report.h"
+#include "output.h"
+#include "path_guard.h"
 #include "status_text.h"
+#include "system.h"
+#include "text.h"
 
 namespace nZorakuTool {
 
@@ -55,7 +59,7 @@ bool stderrIsTerminal() {
 class tProgressLine {
  public:
   tProgressLine(const std::string& path, bool forced)
-      : text_("zoraku: removing '" + path + "' "), started_(std::chrono::steady_clock::now()) {
+      : text_("zoraku: removing " + quotedPath(path) + " "), started_(std::chrono::steady_clock::now()) {
     if (!forced && !stderrIsTerminal()) return;
     if (forced) draw();
     thread_ = std::thread([this, forced] { run(forced); });
@@ -71,8 +75,7 @@ class tProgressLine {
       thread_.join();
     }
     if (drawnWidth_ > 0) {
-      std::fprintf(stderr, "\r%s\r", std::string(drawnWidth_, ' ').c_str());
-      std::fflush(stderr);
+      writeError("\r" + std::string(drawnWidth_, ' ') + "\r");
     }
   }
 
@@ -95,8 +98,7 @@ class tProgressLine {
     char tail[48];
     std::snprintf(tail, sizeof tail, "%c %.1f s", kSpinner[frame_++ % 4], seconds);
     const std::string line = text_ + tail;
-    std::fprintf(stderr, "\r%s", line.c_str());
-    std::fflush(stderr);
+    writeError("\r" + line);
     if (line.size() > drawnWidth_) drawnWidth_ = line.size();
   }
 
@@ -115,96 +117,126 @@ struct tEntry {
   const char* kind;  // "file", "directory" or "link"
 };
 
+// What a walk reports: the entries in the order of removal and, when it stopped on a
+// failure, the entry there and the OS's reason.
+struct tWalkResult {
+  std::vector<tEntry> entries;
+  nZORAK100::tStatus status = 0;
+  std::string failedPath;
+  std::string failedAction;  // "removing" or "listing"
+  int osError = 0;
+};
+
 // Collects below directory, in the order the removal takes them: a directory's entries in
 // the order the system lists them, each subdirectory's contents before the subdirectory
 // itself. A link is an entry of its own and never followed.
-nZORAK100::tStatus collectBelow(const std::string& directory, std::vector<tEntry>& entries) {
+bool collectBelow(const std::string& directory, tWalkResult& walk) {
   nZORAK100::tVector<nZORAK100::tString> listed;
   nZORAK100::tStatus status = 0;
+  nSystem::clearLastError();
   nZORAK100::getFilenamesInDirectory(toLibraryText(directory), toLibraryText("*"), listed,
                                      status, 0);
-  if (status < 0) return status;
+  if (status < 0) {
+    walk.status = status;
+    walk.failedPath = directory;
+    walk.failedAction = "listing";
+    walk.osError = nSystem::lastError();
+    return false;
+  }
   for (const nZORAK100::tString& listedPath : listed) {
     const std::string path = fromLibraryText(listedPath);
     const std::string name = path.substr(path.find_last_of('/') + 1);
     if (name == "." || name == "..") continue;
     if (nZORAK100::isSymlink(listedPath) != 0) {
-      entries.push_back({path, "link"});
+      walk.entries.push_back({nSystem::fromNarrow(path), "link"});
       continue;
     }
     nZORAK100::tStatus queried = 0;
     if (nZORAK100::isDirectory(listedPath, queried) != 0) {
-      status = collectBelow(path, entries);
-      if (status < 0) return status;
-      entries.push_back({path, "directory"});
+      if (!collectBelow(path, walk)) return false;
+      walk.entries.push_back({nSystem::fromNarrow(path), "directory"});
     } else {
-      entries.push_back({path, "file"});
+      walk.entries.push_back({nSystem::fromNarrow(path), "file"});
     }
   }
-  return 0;
+  return true;
 }
 
-void printEntries(const tRmtreeOptions& options, const std::vector<tEntry>& entries,
-                  nZORAK100::tStatus status) {
+void printEntries(const tRmtreeOptions& options, const tWalkResult& walk) {
   if (!options.json) {
-    for (const tEntry& entry : entries) {
+    for (const tEntry& entry : walk.entries) {
       std::cout << entry.kind << std::string(11 - std::string(entry.kind).size(), ' ')
-                << entry.path << '\n';
+                << displayText(entry.path) << '\n';
     }
     return;
   }
-  std::cout << "{\n  \"path\": " << jsonQuote(options.path) << ",\n  \"status\": " << status
-            << ",\n  \"entries\": [";
-  for (size_t i = 0; i < entries.size(); ++i) {
-    std::cout << (i == 0 ? "\n    " : ",\n    ") << "{\"path\": " << jsonQuote(entries[i].path)
-              << ", \"kind\": \"" << entries[i].kind << "\"}";
+  std::cout << "{\n  \"path\": " << jsonQuote(options.path) << ",\n  \"status\": " << walk.status;
+  if (walk.status < 0) {
+    std::cout << ",\n  \"failed_path\": " << jsonQuote(walk.failedPath)
+              << ",\n  \"os_error\": " << walk.osError;
   }
-  std::cout << (entries.empty() ? "]\n}\n" : "\n  ]\n}\n");
+  std::cout << ",\n  \"entries\": [";
+  for (size_t i = 0; i < walk.entries.size(); ++i) {
+    std::cout << (i == 0 ? "\n    " : ",\n    ") << "{\"path\": " << jsonQuote(walk.entries[i].path)
+              << ", \"kind\": \"" << walk.entries[i].kind << "\"}";
+  }
+  std::cout << (walk.entries.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }
 
-int missing(const tRmtreeOptions& options) {
-  if (options.force) return kExitSuccess;
-  return reportFailure("'" + options.path + "' does not exist (--force accepts that)");
+int reportWalkFailure(const char* what, const tRmtreeOptions& options, const tWalkResult& walk) {
+  const std::string action = walk.failedPath.empty()
+                                 ? std::string()
+                                 : walk.failedAction + " " + quotedPath(walk.failedPath);
+  return reportStatusFailure(std::string(what) + " " + quotedPath(options.path) +
+                                 pathRuleHint(walk.status),
+                             walk.status, walk.osError, action);
 }
 
 int runDryRun(const tRmtreeOptions& options) {
-  const nZORAK100::tString path = toLibraryText(options.path);
-  std::vector<tEntry> entries;
-  nZORAK100::tStatus status = 0;
-  if (nZORAK100::pathExists(path) == 0) {
-    printEntries(options, entries, status);
-    return missing(options);
+  const std::string refusal = removalRefusal(options.path);
+  if (!refusal.empty()) return reportFailure(refusal);
+  const nZORAK100::tString path = toLibraryPath(options.path);
+  tWalkResult walk;
+  const int missing = checkMissing(options.path, options.force);
+  if (missing >= 0) {
+    printEntries(options, walk);
+    return missing;
   }
   nZORAK100::tStatus queried = 0;
   if (nZORAK100::isSymlink(path) != 0) {
-    entries.push_back({options.path, "link"});
+    walk.entries.push_back({options.path, "link"});
   } else if (nZORAK100::isDirectory(path, queried) != 0) {
-    status = collectBelow(options.path, entries);
-    if (status >= 0) entries.push_back({options.path, "directory"});
+    if (collectBelow(fromLibraryText(path), walk)) {
+      walk.entries.push_back({options.path, "directory"});
+    }
   } else {
-    entries.push_back({options.path, "file"});
+    walk.entries.push_back({options.path, "file"});
   }
-  printEntries(options, entries, status);
-  std::cout.flush();
-  if (status < 0) {
-    return reportStatusFailure("cannot list below '" + options.path + "'" + pathRuleHint(status),
-                               status);
-  }
+  printEntries(options, walk);
+  if (walk.status < 0) return reportWalkFailure("cannot list all of", options, walk);
   return kExitSuccess;
 }
 
 int runRemoval(const tRmtreeOptions& options) {
-  nZORAK100::tStatus status = 0;
+  const std::string refusal = removalRefusal(options.path);
+  if (!refusal.empty()) return reportFailure(refusal);
+  const nZORAK100::tString path = toLibraryPath(options.path);
+  const int missing = checkMissing(options.path, options.force);
+  if (missing >= 0) return missing;
+
+  tWalkResult walk;
   nZORAK100::u32 removed = 0;
   {
     tProgressLine progress(options.path, options.progress);
-    removed = nZORAK100::removeDirectoryTree(toLibraryText(options.path), status);
+    nSystem::clearLastError();
+    removed = nZORAK100::removeDirectoryTree(path, walk.status);
+    walk.osError = nSystem::lastError();
   }
-  if (status < 0) {
-    return reportStatusFailure("cannot remove '" + options.path + "'" + pathRuleHint(status),
-                               status);
+  if (walk.status < 0) return reportWalkFailure("cannot remove", options, walk);
+  if (removed == 0 && !options.force) {
+    return reportFailure(quotedPath(options.path) + " does not exist (--force accepts that)");
   }
-  return removed != 0 ? kExitSuccess : missing(options);
+  return kExitSuccess;
 }
 
 }  // namespace

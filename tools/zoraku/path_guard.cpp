@@ -1,0 +1,95 @@
+#include "path_guard.h"
+
+#include "library_text.h"
+#include "system.h"
+
+namespace nZorakuTool {
+
+namespace {
+
+bool isSeparator(char c, bool windows) { return c == '/' || (windows && c == '\\'); }
+
+bool onlySeparators(const std::string& text, size_t from, bool windows) {
+  for (size_t i = from; i < text.size(); ++i) {
+    if (!isSeparator(text[i], windows)) return false;
+  }
+  return true;
+}
+
+// The end of the component that starts at from.
+size_t componentEnd(const std::string& text, size_t from, bool windows) {
+  while (from < text.size() && !isSeparator(text[from], windows)) ++from;
+  return from;
+}
+
+size_t skipSeparators(const std::string& text, size_t from, bool windows) {
+  while (from < text.size() && isSeparator(text[from], windows)) ++from;
+  return from;
+}
+
+bool isDotName(const std::string& name, bool windows) {
+  if (name == "." || name == "..") return true;
+  if (!windows || name.find('.') == std::string::npos) return false;
+  return name.find_first_not_of(". ") == std::string::npos;
+}
+
+bool startsWithPrefix(const std::string& text, char middle) {
+  return text.size() >= 4 && isSeparator(text[0], true) && isSeparator(text[1], true) &&
+         text[2] == middle && isSeparator(text[3], true);
+}
+
+bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+tRefusal judgeRemovalTop(const std::string& path, bool windows) {
+  if (path.empty()) return kRefusalNone;  // the library answers that one
+  size_t rest = 0;  // where the part below any root begins
+  if (windows) {
+    bool unc = false;
+    if (startsWithPrefix(path, '?') || startsWithPrefix(path, '.')) {
+      rest = 4;
+      if (path.size() >= rest + 3 && (path.compare(rest, 3, "UNC") == 0 ||
+                                      path.compare(rest, 3, "unc") == 0) &&
+          (path.size() == rest + 3 || isSeparator(path[rest + 3], true))) {
+        unc = true;
+        rest += 3;
+      }
+    } else if (path.size() >= 2 && isSeparator(path[0], true) && isSeparator(path[1], true)) {
+      unc = true;
+      rest = 2;
+    }
+    if (unc) {
+      // \\server\share: both names are the root; what follows them is the path below.
+      rest = skipSeparators(path, rest, true);
+      rest = componentEnd(path, rest, true);
+      rest = skipSeparators(path, rest, true);
+      rest = componentEnd(path, rest, true);
+      if (onlySeparators(path, rest, true)) return kRefusalRoot;
+    } else if (path.size() >= rest + 2 && isLetter(path[rest]) && path[rest + 1] == ':') {
+      rest += 2;
+      if (rest == path.size()) return kRefusalDot;  // "C:": the drive's current directory
+    }
+  }
+  if (onlySeparators(path, rest, windows)) return kRefusalRoot;
+  size_t end = path.size();
+  while (end > rest && isSeparator(path[end - 1], windows)) --end;
+  size_t begin = end;
+  while (begin > rest && !isSeparator(path[begin - 1], windows)) --begin;
+  return isDotName(path.substr(begin, end - begin), windows) ? kRefusalDot : kRefusalNone;
+}
+
+std::string removalRefusal(const std::string& path) {
+  tRefusal refusal = judgeRemovalTop(path, nSystem::windowsPaths());
+  if (refusal == kRefusalNone && nSystem::isRootDirectory(path)) refusal = kRefusalRoot;
+  switch (refusal) {
+    case kRefusalDot:
+      return "refusing to remove '.' or '..' directory: skipping " + quotedPath(path);
+    case kRefusalRoot:
+      return "refusing to remove the root directory: skipping " + quotedPath(path);
+    case kRefusalNone: break;
+  }
+  return std::string();
+}
+
+}  // namespace nZorakuTool

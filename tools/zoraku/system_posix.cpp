@@ -1,0 +1,74 @@
+// The tool's OS calls on POSIX systems.
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "system.h"
+
+namespace nZorakuTool {
+namespace nSystem {
+
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+namespace {
+int descriptor(tStream stream) { return stream == kStdout ? STDOUT_FILENO : STDERR_FILENO; }
+}  // namespace
+
+bool isConsole(tStream stream) { return isatty(descriptor(stream)) != 0; }
+
+int writeAll(tStream stream, const char* text, size_t size) {
+  while (size > 0) {
+    const ssize_t written = write(descriptor(stream), text, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    text += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+int closeStdout(bool nothingWritten) {
+  if (close(STDOUT_FILENO) == 0) return 0;
+  const int error = errno;
+  return (error == EBADF && nothingWritten) || error == EINTR ? 0 : error;
+}
+
+std::string errorText(int osError) { return std::strerror(osError); }
+
+int lastError() { return errno; }
+void clearLastError() { errno = 0; }
+
+tProbe probeEntry(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0) return {kProbeExists, 0};
+  const int error = errno;
+  if (error == ENOENT || error == ENOTDIR) return {kProbeMissing, error};
+  return {kProbeFailed, error};
+}
+
+bool isRootDirectory(const std::string& path) {
+  struct stat entry, root;
+  if (lstat(path.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) return false;
+  if (stat("/", &root) != 0) return false;
+  return entry.st_dev == root.st_dev && entry.st_ino == root.st_ino;
+}
+
+bool narrowPath(const std::string& path, std::string& narrow) {
+  narrow = path;
+  return true;
+}
+
+std::string fromNarrow(const std::string& narrow) { return narrow; }
+
+std::string narrowCodePageName() { return std::string(); }
+
+bool windowsPaths() { return false; }
+
+}  // namespace nSystem
+}  // namespace nZorakuTool
