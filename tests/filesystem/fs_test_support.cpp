@@ -6,8 +6,13 @@
 #include <windows.h>
 #else
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#endif
 #include <unistd.h>
 #endif
 
@@ -53,6 +58,35 @@ std::string unixEntryPath(const std::string& path) {
 bool waitFor(const std::string& path, bool present) {
   for (int i = 0; i < 400; ++i) {
     if ((GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+    Sleep(5);
+  }
+  return false;
+}
+
+bool runHost(const char* program, std::string command);
+
+// Runs a host shell command; true when it exited 0. Its exit code comes back in a file, since
+// the process handle of a host program cannot be waited on.
+bool runHostShell(const std::string& command, const std::string& scratchFile) {
+  std::string unixMark = unixEntryPath(scratchFile);
+  if (unixMark.empty()) return false;
+  DeleteFileA(scratchFile.c_str());
+  if (!runHost("Z:\\bin\\sh", "/bin/sh -c \"" + command + "; echo $? > '" + unixMark + "'\""))
+    return false;
+  bool done = false;
+  for (int i = 0; i < 400 && !done; ++i) {
+    HANDLE h = CreateFileA(scratchFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      char code[8] = {};
+      DWORD read = 0;
+      ReadFile(h, code, sizeof code - 1, &read, nullptr);
+      CloseHandle(h);
+      if (read > 0 && code[read - 1] == '\n') {
+        DeleteFileA(scratchFile.c_str());
+        return code[0] == '0' && read == 2;
+      }
+    }
     Sleep(5);
   }
   return false;
@@ -106,6 +140,19 @@ bool makeUndeletable(const std::string& path) {
   return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+bool setImmutable(const std::string& path, bool immutable) {
+  if (!runningUnderWine()) return false;
+  std::string unix = unixPath(path);
+  if (unix.empty()) return false;
+  char temp[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof temp, temp);
+  if (n == 0 || n >= sizeof temp) return false;
+  std::string mark = std::string(temp, n) + "zoraku-host-exit-" + std::to_string(GetCurrentProcessId());
+  return runHostShell(std::string("/usr/bin/chattr ") + (immutable ? "+i" : "-i") + " '" + unix +
+                          "' 2>/dev/null",
+                      mark);
+}
+
 bool renameEntry(const std::string& from, const std::string& to) {
   return MoveFileExA(from.c_str(), to.c_str(), 0) != 0;
 }
@@ -139,6 +186,23 @@ bool makeFileLink(const std::string& target, const std::string& link) {
 void removeLinkForTests(const std::string& link) { unlink(link.c_str()); }
 // A regular file with no write bit at all is refused removal, as a read-only file on Windows.
 bool makeUndeletable(const std::string& path) { return chmod(path.c_str(), 0444) == 0; }
+
+#if defined(__linux__)
+bool setImmutable(const std::string& path, bool immutable) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  close(fd);
+  return done;
+}
+#else
+bool setImmutable(const std::string&, bool) { return false; }
+#endif
 
 bool renameEntry(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;

@@ -32,6 +32,12 @@ bool makeFileLink(const std::string& target, const std::string& link);
 // attribute; POSIX: no write bit at all). False when that fails.
 bool makeUndeletable(const std::string& path);
 
+// Sets (or clears) the immutable flag of the host file system on path, so that even root
+// cannot delete or rename the entry, nor change what a directory holds: the one refusal that
+// can be made for root. Linux: FS_IOC_SETFLAGS; under Wine the same through the host's
+// chattr. False where it cannot be made (no such flag, no CAP_LINUX_IMMUTABLE, native Windows).
+bool setImmutable(const std::string& path, bool immutable);
+
 // Renames an entry (a link is moved as itself). True on success.
 bool renameEntry(const std::string& from, const std::string& to);
 

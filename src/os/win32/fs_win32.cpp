@@ -3,8 +3,11 @@
 // WARNING: only Win32 code goes here; the portable algorithms live in src/filesystem/.
 //
 // The listing, the path queries and the single removals are the plain calls (FindFirstFile,
-// GetFileAttributes, CreateDirectory, RemoveDirectory, DeleteFile). The tree walk is held
-// together by handles:
+// GetFileAttributes, CreateDirectory, RemoveDirectory, DeleteFile), in their wide forms; a
+// path too long for the plain calls is handed over in the \\?\ form of its full path
+// (tSystemPath). Every removal that the system reports as done is checked afterwards
+// (confirmRemoved): Wine deletes when the last handle closes and drops a refusal there.
+// The tree walk is held together by handles:
 //   - every directory of the walk is held open, without delete sharing, from the moment it is
 //     checked until it is removed, so no other Windows program can rename or replace it
 //     meanwhile; its entries are read from that handle (FileIdBothDirectoryInfo), never
@@ -35,11 +38,167 @@ namespace nZORAK100 {
 namespace nOs {
 namespace {
 
+// ---- Paths handed to the wide calls -------------------------------------------------
+
+// From this length on a plain path may fail where the system's limits bite (CreateDirectory
+// takes at most MAX_PATH - 12 units, the other calls MAX_PATH - 1), so such a path is given
+// the \\?\ form, which lifts the limit but is taken literally. It is therefore first made
+// what the system would make of it (GetFullPathNameW: the current directory for a relative
+// text, separators turned into '\', '.' and '..' resolved, trailing dots and spaces of a
+// name dropped). Shorter texts reach the system as they stand.
+const size_t kLongPathFrom = MAX_PATH - 12;
+
+// A path in the form the wide calls take; text() is null when there was no memory or the
+// system could not resolve it (error() says which).
+class tSystemPath {
+ public:
+  // A narrow path, through the code page the narrow file calls use. A search text (a
+  // directory part, then a name pattern) keeps its pattern as it stands: only the directory
+  // part is resolved.
+  explicit tSystemPath(const char* path, bool search = false)
+      : heap_(nullptr), text_(nullptr), error_(kFsErrorNone) {
+    UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+    int units = MultiByteToWideChar(codePage, 0, path, -1, nullptr, 0);
+    if (units <= 0) {
+      error_ = GetLastError();
+      return;
+    }
+    if (static_cast<size_t>(units) <= kLongPathFrom) {
+      MultiByteToWideChar(codePage, 0, path, -1, short_, units);
+      text_ = short_;
+      return;
+    }
+    WCHAR* wide = static_cast<WCHAR*>(moduleAllocate(static_cast<size_t>(units) * sizeof(WCHAR)));
+    if (wide == nullptr) {
+      error_ = kFsErrorNotEnoughMemory;
+      return;
+    }
+    MultiByteToWideChar(codePage, 0, path, -1, wide, units);
+    makeLong(wide, search);
+    moduleRelease(wide);
+  }
+  // A wide path, likewise.
+  explicit tSystemPath(const WCHAR* path, bool search = false)
+      : heap_(nullptr), text_(nullptr), error_(kFsErrorNone) {
+    if (wcslen(path) < kLongPathFrom) {
+      text_ = path;
+      return;
+    }
+    makeLong(path, search);
+  }
+  ~tSystemPath() { moduleRelease(heap_); }
+  tSystemPath(const tSystemPath&) = delete;
+  tSystemPath& operator=(const tSystemPath&) = delete;
+
+  const WCHAR* text() const { return text_; }
+  u32 error() const { return error_; }
+
+ private:
+  static bool isSeparator(WCHAR c) { return c == L'\\' || c == L'/'; }
+
+  void makeLong(const WCHAR* path, bool search) {
+    // Already in a device form (\\?\ or \\.\): the caller chose how the system reads it.
+    if (isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
+        isSeparator(path[3])) {
+      copy(path, wcslen(path));
+      return;
+    }
+    const WCHAR* pattern = nullptr;
+    WCHAR* directory = nullptr;
+    const WCHAR* resolved = path;
+    if (search) {
+      for (const WCHAR* c = path; *c != 0; ++c) {
+        if (isSeparator(*c)) pattern = c + 1;
+      }
+      if (pattern != nullptr) {
+        size_t length = static_cast<size_t>(pattern - path);
+        directory = static_cast<WCHAR*>(moduleAllocate((length + 1) * sizeof(WCHAR)));
+        if (directory == nullptr) {
+          error_ = kFsErrorNotEnoughMemory;
+          return;
+        }
+        memcpy(directory, path, length * sizeof(WCHAR));
+        directory[length] = 0;
+        resolved = directory;
+      }
+    }
+    resolve(resolved, pattern);
+    moduleRelease(directory);
+  }
+
+  // The full path of path behind the \\?\ prefix (\\?\UNC\ for a network path), then pattern.
+  void resolve(const WCHAR* path, const WCHAR* pattern) {
+    DWORD needed = GetFullPathNameW(path, 0, nullptr, nullptr);
+    if (needed == 0) {
+      error_ = GetLastError();
+      return;
+    }
+    WCHAR* full = static_cast<WCHAR*>(moduleAllocate(needed * sizeof(WCHAR)));
+    if (full == nullptr) {
+      error_ = kFsErrorNotEnoughMemory;
+      return;
+    }
+    DWORD length = GetFullPathNameW(path, needed, full, nullptr);
+    if (length == 0 || length >= needed) {
+      error_ = length == 0 ? GetLastError() : kFsErrorGeneral;
+      moduleRelease(full);
+      return;
+    }
+    const WCHAR* rest = full;
+    const WCHAR* prefix = L"\\\\?\\";
+    if (full[0] == L'\\' && full[1] == L'\\') {
+      if ((full[2] == L'?' || full[2] == L'.') && full[3] == L'\\') {
+        prefix = L"";  // resolved into a device path (a reserved name such as NUL)
+      } else {
+        prefix = L"\\\\?\\UNC";
+        rest = full + 1;
+      }
+    }
+    size_t prefixLength = wcslen(prefix);
+    size_t restLength = wcslen(rest);
+    size_t patternLength = pattern != nullptr ? wcslen(pattern) : 0;
+    heap_ = static_cast<WCHAR*>(
+        moduleAllocate((prefixLength + restLength + patternLength + 1) * sizeof(WCHAR)));
+    if (heap_ == nullptr) {
+      error_ = kFsErrorNotEnoughMemory;
+    } else {
+      memcpy(heap_, prefix, prefixLength * sizeof(WCHAR));
+      memcpy(heap_ + prefixLength, rest, restLength * sizeof(WCHAR));
+      if (patternLength != 0) memcpy(heap_ + prefixLength + restLength, pattern, patternLength * sizeof(WCHAR));
+      heap_[prefixLength + restLength + patternLength] = 0;
+      text_ = heap_;
+    }
+    moduleRelease(full);
+  }
+
+  void copy(const WCHAR* path, size_t length) {
+    heap_ = static_cast<WCHAR*>(moduleAllocate((length + 1) * sizeof(WCHAR)));
+    if (heap_ == nullptr) {
+      error_ = kFsErrorNotEnoughMemory;
+      return;
+    }
+    memcpy(heap_, path, (length + 1) * sizeof(WCHAR));
+    text_ = heap_;
+  }
+
+  WCHAR short_[kLongPathFrom];
+  WCHAR* heap_;
+  const WCHAR* text_;
+  u32 error_;
+};
+
 // ---- The listing's search ------------------------------------------------------------
 
+// A narrow search whose text is too long for the narrow calls runs as a wide one; each name
+// is converted back through the code page the narrow calls use, as FindNextFileA does.
+struct tLongSearchA {
+  WIN32_FIND_DATAW data;
+  char name[3 * MAX_PATH + 1];
+};
 struct tSearchA {
   HANDLE handle;
   WIN32_FIND_DATAA data;
+  tLongSearchA* wide;  // the long form's state, or null
 };
 struct tSearchW {
   HANDLE handle;
@@ -49,8 +208,44 @@ static_assert(sizeof(tSearchA) <= kFindRecordStorage && sizeof(tSearchW) <= kFin
               "the find data fits the record");
 static_assert(sizeof(tWChar) == sizeof(WCHAR), "wide text is WCHAR");
 
+// The narrow name of the current entry of a long search; false when it does not convert.
+bool narrowName(tLongSearchA* wide) {
+  UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  int bytes = WideCharToMultiByte(codePage, 0, wide->data.cFileName, -1, wide->name,
+                                  sizeof wide->name, nullptr, nullptr);
+  return bytes > 0;
+}
+
+u32 findFirstLongA(const char* searchText, tSearchA* search) {
+  tSystemPath system(searchText, true);
+  if (system.text() == nullptr) return system.error();
+  tLongSearchA* state = static_cast<tLongSearchA*>(moduleAllocate(sizeof(tLongSearchA)));
+  if (state == nullptr) return kFsErrorNotEnoughMemory;
+  search->handle = FindFirstFileW(system.text(), &state->data);
+  u32 error = search->handle == INVALID_HANDLE_VALUE ? GetLastError() : kFsErrorNone;
+  if (error == kFsErrorNone && !narrowName(state)) {
+    error = GetLastError();
+    FindClose(search->handle);
+  }
+  if (error != kFsErrorNone) {
+    moduleRelease(state);
+    return error;
+  }
+  search->wide = state;
+  return kFsErrorNone;
+}
+
 u32 winFindFirstA(const char* searchText, tFindRecordA& record) {
   tSearchA* search = new (record.storage) tSearchA;
+  search->wide = nullptr;
+  if (strlen(searchText) >= kLongPathFrom) {
+    u32 error = findFirstLongA(searchText, search);
+    if (error != kFsErrorNone) return error;
+    record.search = search;
+    record.name = search->wide->name;
+    record.length = strlen(search->wide->name);
+    return kFsErrorNone;
+  }
   search->handle = FindFirstFileA(searchText, &search->data);
   if (search->handle == INVALID_HANDLE_VALUE) return GetLastError();
   record.search = search;
@@ -61,18 +256,28 @@ u32 winFindFirstA(const char* searchText, tFindRecordA& record) {
 
 u32 winFindNextA(tFindRecordA& record) {
   tSearchA* search = static_cast<tSearchA*>(record.search);
+  if (search->wide != nullptr) {
+    if (!FindNextFileW(search->handle, &search->wide->data)) return GetLastError();
+    if (!narrowName(search->wide)) return GetLastError();
+    record.length = strlen(search->wide->name);
+    return kFsErrorNone;
+  }
   if (!FindNextFileA(search->handle, &search->data)) return GetLastError();
   record.length = strlen(search->data.cFileName);
   return kFsErrorNone;
 }
 
 void winFindCloseA(tFindRecordA& record) {
-  FindClose(static_cast<tSearchA*>(record.search)->handle);
+  tSearchA* search = static_cast<tSearchA*>(record.search);
+  FindClose(search->handle);
+  moduleRelease(search->wide);
 }
 
 u32 winFindFirstW(const tWChar* searchText, tFindRecordW& record) {
   tSearchW* search = new (record.storage) tSearchW;
-  search->handle = FindFirstFileW(searchText, &search->data);
+  tSystemPath system(searchText, true);
+  if (system.text() == nullptr) return system.error();
+  search->handle = FindFirstFileW(system.text(), &search->data);
   if (search->handle == INVALID_HANDLE_VALUE) return GetLastError();
   record.search = search;
   record.name = search->data.cFileName;
@@ -109,8 +314,14 @@ u32 ownRefusal(u32 code) {
 
 u32 outcome(BOOL done) { return done ? kFsErrorNone : failure(GetLastError()); }
 
-u32 winGetAttributesA(const char* path) { return GetFileAttributesA(path); }
-u32 winGetAttributesW(const tWChar* path) { return GetFileAttributesW(path); }
+u32 winGetAttributesA(const char* path) {
+  tSystemPath system(path);
+  return system.text() != nullptr ? GetFileAttributesW(system.text()) : kFsNoAttributes;
+}
+u32 winGetAttributesW(const tWChar* path) {
+  tSystemPath system(path);
+  return system.text() != nullptr ? GetFileAttributesW(system.text()) : kFsNoAttributes;
+}
 
 // Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
 // of 0 is one the system did not report (Wine shows host links so); it counts as a link.
@@ -119,10 +330,12 @@ bool isLinkTag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
 bool handleShowsLink(HANDLE handle, bool* followed);
 
 bool winIsLink(const char* path) {
-  DWORD attributes = GetFileAttributesA(path);
+  tSystemPath system(path);
+  if (system.text() == nullptr) return false;
+  DWORD attributes = GetFileAttributesW(system.text());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     return false;
-  HANDLE handle = CreateFileA(path, FILE_READ_ATTRIBUTES,
+  HANDLE handle = CreateFileW(system.text(), FILE_READ_ATTRIBUTES,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
                               nullptr);
@@ -133,9 +346,27 @@ bool winIsLink(const char* path) {
   return link || followed;
 }
 
-u32 winCreateDirectory(const char* path) { return outcome(CreateDirectoryA(path, nullptr)); }
-u32 winRemoveDirectory(const char* path) { return outcome(RemoveDirectoryA(path)); }
-u32 winDeleteFile(const char* path) { return outcome(DeleteFileA(path)); }
+u32 confirmRemoved(const WCHAR* path, u64 id);
+
+u32 winCreateDirectory(const char* path) {
+  tSystemPath system(path);
+  if (system.text() == nullptr) return failure(system.error());
+  return outcome(CreateDirectoryW(system.text(), nullptr));
+}
+
+u32 winRemoveDirectory(const char* path) {
+  tSystemPath system(path);
+  if (system.text() == nullptr) return failure(system.error());
+  if (!RemoveDirectoryW(system.text())) return failure(GetLastError());
+  return confirmRemoved(system.text(), 0);
+}
+
+u32 winDeleteFile(const char* path) {
+  tSystemPath system(path);
+  if (system.text() == nullptr) return failure(system.error());
+  if (!DeleteFileW(system.text())) return failure(GetLastError());
+  return confirmRemoved(system.text(), 0);
+}
 
 // ---- Handles of the walk -------------------------------------------------------------
 
@@ -217,19 +448,22 @@ bool sameObject(u64 listed, u64 opened) {
   return listed == 0 || listed == ~uint64_t(0) || opened == 0 || listed == opened;
 }
 
-// Deletes what handle refers to once it is closed; the handle is closed either way.
-u32 deleteThroughHandle(HANDLE handle) {
+// Deletes what handle refers to once it is closed, and confirms that it went; the handle is
+// closed either way. path and id name the object as in confirmRemoved.
+u32 deleteThroughHandle(HANDLE handle, const WCHAR* path, u64 id) {
   FILE_DISPOSITION_INFO disposition;
   disposition.DeleteFile = TRUE;
   u32 error = outcome(SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                                  sizeof disposition));
   CloseHandle(handle);
-  return error;
+  return error == kFsErrorNone ? confirmRemoved(path, id) : error;
 }
 
 // Removes a file or a link (the link itself) named by a wide path; listedId as in sameObject.
 u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
-  HANDLE handle = CreateFileW(path, DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+  tSystemPath system(path);
+  if (system.text() == nullptr) return failure(system.error());
+  HANDLE handle = CreateFileW(system.text(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                               OPEN_EXISTING, kOpenEntryFlags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return failure(GetLastError());
   tHandleFacts facts = {};
@@ -241,7 +475,7 @@ u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
   // Whether the open followed a link; for other entries the id check answers that.
   bool followed = false;
   if (expectLink && !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    DWORD shown = GetFileAttributesW(path);
+    DWORD shown = GetFileAttributesW(system.text());
     followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT);
   }
   u32 refusal = kFsErrorNone;
@@ -258,16 +492,58 @@ u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
     CloseHandle(handle);
     return ownRefusal(refusal);
   }
-  return deleteThroughHandle(handle);
+  return deleteThroughHandle(handle, path, facts.id);
 }
 
 u32 winRemoveLink(const char* path) {
-  size_t length;
-  WCHAR* wide = widePath(path, &length);
-  if (wide == nullptr) return kFsErrorNotEnoughMemory;
-  u32 error = removeEntryAt(wide, true, 0);
-  moduleRelease(wide);
-  return error;
+  tSystemPath system(path);
+  if (system.text() == nullptr) return failure(system.error());
+  return removeEntryAt(system.text(), true, 0);
+}
+
+const LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+
+// The NT status behind the thread's last error, which alone tells a delete-pending entry
+// from a refused one (both are ERROR_ACCESS_DENIED); 0 where the system does not keep it.
+LONG lastNtStatus() {
+  typedef LONG(NTAPI * tGetLastNtStatus)();
+  static tGetLastNtStatus get = reinterpret_cast<tGetLastNtStatus>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetLastNtStatus")));
+  return get != nullptr ? get() : 0;
+}
+
+bool isDeletePendingError(DWORD error) {
+  return error == ERROR_ACCESS_DENIED && lastNtStatus() == kStatusDeletePending;
+}
+
+// A removal that the system reported as done must have happened: the entry at path is gone,
+// or it is delete-pending (another handle is still open on it), or the name now holds another
+// object than id (0: unknown, then whatever holds the name counts as the entry). Wine deletes
+// only when the last handle closes and drops a refusal there (an immutable file, a directory
+// the server may not write), so a removal it reported can still have left the entry in place:
+// that is ERROR_ACCESS_DENIED here.
+u32 confirmRemoved(const WCHAR* path, u64 id) {
+  tSystemPath system(path);
+  if (system.text() == nullptr) return kFsErrorNone;  // nothing to ask with: take the word
+  if (GetFileAttributesW(system.text()) == INVALID_FILE_ATTRIBUTES) {
+    // Not seen: gone, delete-pending, or out of sight; only an entry seen counts as left.
+    return kFsErrorNone;
+  }
+  HANDLE handle = CreateFileW(system.text(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                              OPEN_EXISTING, kOpenEntryFlags, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        isDeletePendingError(error))
+      return kFsErrorNone;
+    return ownRefusal(kFsErrorAccessDenied);
+  }
+  FILE_STANDARD_INFO standard;
+  bool pending = GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+                 standard.DeletePending;
+  bool other = id != 0 && !sameObject(id, fileIndexOf(handle));
+  CloseHandle(handle);
+  return pending || other ? kFsErrorNone : ownRefusal(kFsErrorAccessDenied);
 }
 
 // ---- The tree walk -----------------------------------------------------------------
@@ -318,16 +594,20 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   }
   // Opened by the text as given: a closing separator would turn a file into a bad name.
   dir->path[length] = 0;
-  dir->handle = CreateFileW(dir->path, FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE |
-                                           access,
-                            kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
-  u32 error = dir->handle == INVALID_HANDLE_VALUE ? failure(GetLastError()) : kFsErrorNone;
+  tSystemPath system(dir->path);
+  if (system.text() != nullptr) {
+    dir->handle = CreateFileW(system.text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES |
+                                                 SYNCHRONIZE | access,
+                              kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
+  }
+  u32 error = system.text() == nullptr ? failure(system.error())
+              : dir->handle == INVALID_HANDLE_VALUE ? failure(GetLastError()) : kFsErrorNone;
   tHandleFacts facts = {};
   if (error == kFsErrorNone && !factsOf(dir->handle, facts)) error = failure(GetLastError());
   if (error == kFsErrorNone) {
     // Held now, the entry can no longer be replaced by other programs; if its path still shows
     // a reparse point that the handle does not, the open went through a link.
-    DWORD shown = GetFileAttributesW(dir->path);
+    DWORD shown = GetFileAttributesW(system.text());
     bool followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT) &&
                     !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     if (facts.link || followed || !sameObject(listedId, facts.id)) {
@@ -411,7 +691,7 @@ u32 winWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& en
   HANDLE handle = dir->handle;
   dir->handle = INVALID_HANDLE_VALUE;
   releaseDir(dir);
-  return deleteThroughHandle(handle);
+  return deleteThroughHandle(handle, entryPath(parent, entry), entry.id);
 }
 
 void winWalkClose(tWalkDir* dir) { releaseDir(dir); }
