@@ -16,8 +16,13 @@ endif()
 function(zoraku_library_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter
                          -fno-exceptions -fcheck-new)
+  # src/support: the atomics and the lock every library and companion shares.
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   if(WIN32)
     target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  endif()
+  if(ZORAKU_MICROSOFT_ABI)
+    zoraku_microsoft_abi_module(${target})
   endif()
 endfunction()
 
@@ -27,7 +32,15 @@ function(zoraku_program_defaults target)
   if(WIN32)
     target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
   endif()
+  if(ZORAKU_MICROSOFT_ABI)
+    zoraku_microsoft_abi_module(${target})
+  endif()
 endfunction()
+
+# The Microsoft-ABI flavour brings its own start-up code and import libraries.
+if(ZORAKU_MICROSOFT_ABI)
+  include(ZorakuMicrosoftAbi)
+endif()
 
 # The 32-bit Linux build is recognisable by its pointer size.
 if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4)

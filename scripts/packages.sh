@@ -10,8 +10,9 @@
 # Everything the presets need: native and -m32 builds, the mingw build and Wine to run it
 # (wine64 for the 64-bit WoW64 prefix), GoogleTest/GoogleMock (natively and for i386; the
 # mingw build compiles the sources that libgtest-dev ships), Google Benchmark, the argument
-# parser of the zoraku tool, and pkg-config for the test that builds a caller against the
-# installed package, and python3 and jq, the strict JSON readers of the tool's tests.
+# parser of the zoraku tool, pkg-config for the test that builds a caller against the
+# installed package, python3 and jq, the strict JSON readers of the tool's tests, and for the
+# Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -21,6 +22,7 @@ ZORAKU_PACKAGES_ALL=(
   libcli11-dev
   pkg-config
   python3 jq
+  clang lld llvm libwine-dev:i386
 )
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)

@@ -59,7 +59,7 @@ class BRASKU_API tTrace {
   tTrace& endl();
 
  private:
-  tTrace() {}
+  constexpr tTrace() {}  // constant-initialised: getInstance needs no start-up guard
   tTrace(const tTrace&) = delete;
   tTrace& operator=(const tTrace&) = delete;
 };

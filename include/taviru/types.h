@@ -4,7 +4,8 @@
 
 #include <stddef.h>
 #include <stdint.h>
-#include <type_traits>
+
+#include <taviru/language.h>
 
 namespace nTAVIRU100 {
 
@@ -38,7 +39,7 @@ class u64 {
 
 static_assert(sizeof(i32) == 4 && sizeof(u32) == 4, "i32/u32 must be 32 bits");
 static_assert(sizeof(u64) == 8, "u64 must be 8 bytes");
-static_assert(std::is_trivially_copyable<u64>::value, "u64 must be trivially copyable");
+static_assert(nLanguage::tIsTriviallyCopyable<u64>::value, "u64 must be trivially copyable");
 
 // Stores error in status following the chaining rule: an error replaces 0 or a warning and
 // never overwrites an error that is already there. A null status takes nothing.

@@ -27,15 +27,18 @@
 //   kBusAddressSpaceWindow  (3)  the window numbered by the index, 1 to 6
 // Any other kind is kStatusUnsupported.
 //
-// Build note: iBus and tMemMappedBus use the GNU C++ ABI on every target (a virtual destructor
-// takes two vtable slots). Callers compiled with this header and the same toolchain agree on
-// the layout of both classes and on every slot.
+// Build note: iBus and tMemMappedBus follow the C++ ABI of the build. In the GNU ABI (POSIX
+// and the mingw Windows build) the virtual destructor takes two vtable slots; in the Microsoft
+// ABI (the win32-msvc build, the one Visual C++ callers speak) it takes one, so the 41
+// operations sit in slots 0 to 40 in the order below. Callers compiled with this header and a
+// toolchain of the same ABI agree on the layout of both classes and on every slot.
 #ifndef ZORAKU_BUS_H
 #define ZORAKU_BUS_H
 
-#include <new>
 #include <stddef.h>
 #include <stdint.h>
+
+#include <taviru/language.h>
 
 #include <zoraku/status.h>
 #include <zoraku/types.h>

@@ -15,11 +15,10 @@
 #ifndef ZORAKU_CONTAINERS_H
 #define ZORAKU_CONTAINERS_H
 
-#include <new>
 #include <stddef.h>
 #include <string.h>
-#include <utility>
 
+#include <taviru/language.h>
 #include <taviru/log.h>
 #include <taviru/memory.h>
 #include <zoraku/types.h>
@@ -318,9 +317,9 @@ class tVector {
         failed_ = true;
         return false;
       }
-      return push_back(std::move(copy));
+      return push_back(nTAVIRU100::nLanguage::move(copy));
     }
-    new (data_ + size_) T(value);
+    ::new (nTAVIRU100::nLanguage::tPlace(), data_ + size_) T(value);
     if (nContainerDetail::copyFellShort(data_[size_], value)) {
       data_[size_].~T();
       failed_ = true;
@@ -331,7 +330,7 @@ class tVector {
   }
   bool push_back(T&& value) noexcept {
     if (size_ == capacity_ && !reserve(size_ + 1)) return false;
-    new (data_ + size_) T(std::move(value));
+    ::new (nTAVIRU100::nLanguage::tPlace(), data_ + size_) T(nTAVIRU100::nLanguage::move(value));
     ++size_;
     return true;
   }
@@ -361,7 +360,7 @@ class tVector {
   }
   void relocateInto(T* block) noexcept {
     for (size_t i = 0; i < size_; ++i) {
-      new (block + i) T(std::move(data_[i]));
+      ::new (nTAVIRU100::nLanguage::tPlace(), block + i) T(nTAVIRU100::nLanguage::move(data_[i]));
       data_[i].~T();
     }
     nContainerDetail::release(data_);
@@ -376,7 +375,7 @@ class tVector {
     }
     size_t made = 0;
     for (; made < other.size_; ++made) {
-      new (block + made) T(other.data_[made]);
+      ::new (nTAVIRU100::nLanguage::tPlace(), block + made) T(other.data_[made]);
       if (nContainerDetail::copyFellShort(block[made], other.data_[made])) {
         block[made].~T();
         break;
@@ -393,9 +392,9 @@ class tVector {
     capacity_ = other.size_;
   }
   void swapContents(tVector& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
+    nTAVIRU100::nLanguage::swap(data_, other.data_);
+    nTAVIRU100::nLanguage::swap(size_, other.size_);
+    nTAVIRU100::nLanguage::swap(capacity_, other.capacity_);
   }
 
   T* data_;

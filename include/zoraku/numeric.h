@@ -28,8 +28,13 @@
 #ifndef ZORAKU_NUMERIC_H
 #define ZORAKU_NUMERIC_H
 
-#include <cmath>  // takes the C library's isinf/isnan macros out of the way
-#include <type_traits>
+// The C library's isinf/isnan may be macros (they are in some C runtimes' math.h); they must
+// not rewrite the calls nZORAK100::isinf(x) and nZORAK100::isnan(x).
+#include <math.h>
+#undef isinf
+#undef isnan
+
+#include <taviru/language.h>
 
 #include <zoraku/export.h>
 #include <zoraku/types.h>
@@ -54,10 +59,11 @@ ZORAKU_API char* xitoa(char* buffer, u64 value, unsigned int radix);
 namespace nNumericDetail {
 // Built-in integers other than u32 itself, by the width of the value they carry.
 template <typename T>
-using tOtherInteger = typename std::enable_if<std::is_integral<T>::value &&
-                                              !std::is_same<T, u32>::value>::type;
+using tOtherInteger = typename nTAVIRU100::nLanguage::tEnableIf<
+    nTAVIRU100::nLanguage::tIsIntegral<T>::value &&
+    !nTAVIRU100::nLanguage::tIsSame<T, u32>::value>::type;
 template <typename T>
-using tWideForm = std::integral_constant<bool, (sizeof(T) > sizeof(u32))>;
+using tWideForm = nTAVIRU100::nLanguage::tIntegralConstant<bool, (sizeof(T) > sizeof(u32))>;
 }  // namespace nNumericDetail
 
 template <typename T, typename = nNumericDetail::tOtherInteger<T>>

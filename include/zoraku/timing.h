@@ -26,8 +26,8 @@
 #define ZORAKU_TIMING_H
 
 #include <stdint.h>
-#include <type_traits>
 
+#include <taviru/language.h>
 #include <taviru/timebase.h>
 #include <zoraku/export.h>
 #include <zoraku/status.h>
@@ -56,7 +56,8 @@ class tCycleCounterAccess;
 template <class T>
 struct tSelects64 {
   static constexpr bool value =
-      std::is_integral<T>::value && !std::is_same<T, bool>::value && sizeof(T) == 8;
+      nTAVIRU100::nLanguage::tIsIntegral<T>::value &&
+      !nTAVIRU100::nLanguage::tIsSame<T, bool>::value && sizeof(T) == 8;
 };
 }  // namespace nTimingDetail
 
@@ -69,11 +70,11 @@ class tCPUCycleCounter {
   ZORAKU_API u32 convertFromCycles(u32 cycles, tTimerTimeUnit unit) const;
   ZORAKU_API u64 convertFromCycles(u64 cycles, tTimerTimeUnit unit) const;
 
-  template <class T, typename std::enable_if<nTimingDetail::tSelects64<T>::value, int>::type = 0>
+  template <class T, typename nTAVIRU100::nLanguage::tEnableIf<nTimingDetail::tSelects64<T>::value, int>::type = 0>
   uint64_t convertToCycles(T value, tTimerTimeUnit unit) const {
     return convertToCycles(u64(static_cast<uint64_t>(value)), unit);
   }
-  template <class T, typename std::enable_if<nTimingDetail::tSelects64<T>::value, int>::type = 0>
+  template <class T, typename nTAVIRU100::nLanguage::tEnableIf<nTimingDetail::tSelects64<T>::value, int>::type = 0>
   uint64_t convertFromCycles(T cycles, tTimerTimeUnit unit) const {
     return convertFromCycles(u64(static_cast<uint64_t>(cycles)), unit);
   }

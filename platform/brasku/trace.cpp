@@ -4,22 +4,23 @@
 
 #include <taviru/log.h>
 
-#include <atomic>
-#include <mutex>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "support/atomic.h"
+#include "support/mutex.h"
 
 namespace nBRASK100 {
 namespace {
 
 const size_t kEntrySize = 4096;
 
-std::mutex gCaptureLock;
+nSync::tMutex gCaptureLock;
 tTraceCapture gCapture = nullptr;
 void* gCaptureContext = nullptr;
-std::atomic<int> gCheckAnswer{-1};
+nSync::tAtomic<int> gCheckAnswer{-1};
 
 // One entry under construction per thread, so concurrent entries never mix.
 thread_local char tEntry[kEntrySize];
@@ -29,7 +30,7 @@ const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
 // Hands the call to the capture; false when there is none.
 bool capture(const tTraceCall& call) {
-  std::lock_guard<std::mutex> hold(gCaptureLock);
+  nSync::tLockGuard hold(gCaptureLock);
   if (gCapture == nullptr) return false;
   gCapture(call, gCaptureContext);
   return true;
@@ -94,7 +95,7 @@ bool evalCheck(const char* category, const char* component, tKWVersion version, 
                const char* file) {
   tTraceCall call = makeCall("evalCheck", category, component, version, line, file);
   capture(call);
-  int forced = gCheckAnswer.load(std::memory_order_relaxed);
+  int forced = gCheckAnswer.load(nSync::kRelaxed);
   if (forced >= 0) return forced != 0;
   return !suppressed(category, component);
 }
@@ -176,11 +177,11 @@ tTrace& tTrace::endl() {
 }
 
 void braskSetCapture(tTraceCapture captureFunction, void* context) {
-  std::lock_guard<std::mutex> hold(gCaptureLock);
+  nSync::tLockGuard hold(gCaptureLock);
   gCapture = captureFunction;
   gCaptureContext = context;
 }
 
-void braskSetCheckAnswer(int answer) { gCheckAnswer.store(answer, std::memory_order_relaxed); }
+void braskSetCheckAnswer(int answer) { gCheckAnswer.store(answer, nSync::kRelaxed); }
 
 }  // namespace nBRASK100

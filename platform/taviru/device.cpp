@@ -3,9 +3,10 @@
 #include <taviru/log.h>
 #include <taviru/status.h>
 
-#include <atomic>
-#include <mutex>
 #include <stdlib.h>
+
+#include "support/atomic.h"
+#include "support/mutex.h"
 
 namespace nTAVIRU100 {
 namespace {
@@ -15,18 +16,18 @@ struct tEntry {
   iDevice* device;
 };
 
-std::mutex gLock;
+nSync::tMutex gLock;
 tEntry* gEntries = nullptr;
 size_t gCount = 0;
 size_t gCapacity = 0;
-std::atomic<bool> gPresent{true};
+nSync::tAtomic<bool> gPresent{true};
 
 class tDeviceTree final : public iDeviceTree {
  public:
   iDevice* getDevice(u32 deviceId, tStatus* status) override {
     if (status != nullptr && *status < 0) return nullptr;
     {
-      std::lock_guard<std::mutex> hold(gLock);
+      nSync::tLockGuard hold(gLock);
       for (size_t i = 0; i < gCount; ++i) {
         if (gEntries[i].id == deviceId) return gEntries[i].device;
       }
@@ -41,7 +42,7 @@ tDeviceTree gTree;
 }  // namespace
 
 iDeviceTree* iDeviceTree::getDeviceTree() {
-  return gPresent.load(std::memory_order_acquire) ? &gTree : nullptr;
+  return gPresent.load(nSync::kAcquire) ? &gTree : nullptr;
 }
 
 void tavDeviceRegister(u32 deviceId, iDevice* device) {
@@ -49,7 +50,7 @@ void tavDeviceRegister(u32 deviceId, iDevice* device) {
     tavDeviceUnregister(deviceId);
     return;
   }
-  std::lock_guard<std::mutex> hold(gLock);
+  nSync::tLockGuard hold(gLock);
   for (size_t i = 0; i < gCount; ++i) {
     if (gEntries[i].id == deviceId) {
       gEntries[i].device = device;
@@ -67,7 +68,7 @@ void tavDeviceRegister(u32 deviceId, iDevice* device) {
 }
 
 void tavDeviceUnregister(u32 deviceId) {
-  std::lock_guard<std::mutex> hold(gLock);
+  nSync::tLockGuard hold(gLock);
   for (size_t i = 0; i < gCount; ++i) {
     if (gEntries[i].id == deviceId) {
       gEntries[i] = gEntries[--gCount];
@@ -76,6 +77,6 @@ void tavDeviceUnregister(u32 deviceId) {
   }
 }
 
-void tavDeviceTreeSetPresent(bool present) { gPresent.store(present, std::memory_order_release); }
+void tavDeviceTreeSetPresent(bool present) { gPresent.store(present, nSync::kRelease); }
 
 }  // namespace nTAVIRU100

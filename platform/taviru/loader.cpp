@@ -5,7 +5,6 @@
 #include <taviru/loader.h>
 #include <taviru/status.h>
 
-#include <new>
 #include <stdlib.h>
 #include <string.h>
 
@@ -23,6 +22,10 @@ class tComponent final : public iLib {
   tComponent(void* library, tComponentCreateFunction create, tComponentDestroyFunction destroy)
       : library_(library), create_(create), destroy_(destroy) {}
   ~tComponent() { nOs::closeLibrary(library_); }
+  // Plain malloc, null on exhaustion (the new-expression then skips the constructor): the
+  // platform layer links no C++ runtime allocator.
+  static void* operator new(size_t size) noexcept { return malloc(size); }
+  static void operator delete(void* block) noexcept { free(block); }
 
   void* createObject(const char* className, u32 arg0, u32 arg1, tStatus* status) override {
     if (status != nullptr && *status < 0) return nullptr;
@@ -98,7 +101,7 @@ iLib* tryFolder(const char* folder, size_t folderLength, const char* name, bool*
       nOs::findSymbol(library, TAVIRU_COMPONENT_DESTROY_SYMBOL));
   tComponent* component = nullptr;
   if (create != nullptr && destroy != nullptr) {
-    component = new (std::nothrow) tComponent(library, create, destroy);
+    component = new tComponent(library, create, destroy);
     if (component == nullptr) {
       nOs::closeLibrary(library);
       tavStatusSetError(status, kTavStatusOutOfMemory);

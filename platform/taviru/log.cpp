@@ -1,16 +1,17 @@
 // Event logging and the fatal stop.
 #include <taviru/log.h>
 
-#include <mutex>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include "support/mutex.h"
+
 namespace nTAVIRU100 {
 namespace {
 
-std::mutex gCaptureLock;
+nSync::tMutex gCaptureLock;
 tLogCapture gCapture = nullptr;
 void* gCaptureContext = nullptr;
 
@@ -58,7 +59,7 @@ bool isSet(const char* variable) {
 void emit(tLogRecord& record) {
   if (record.line == nullptr) record.line = "taviru: log line lost (out of memory)";
   {
-    std::lock_guard<std::mutex> hold(gCaptureLock);
+    nSync::tLockGuard hold(gCaptureLock);
     if (gCapture != nullptr) {
       gCapture(record, gCaptureContext);
       return;
@@ -133,7 +134,7 @@ tStatus pkgModulePackageEventLog(u32 event, const char* moduleFileName, const ch
 }
 
 void tavLogSetCapture(tLogCapture capture, void* context) {
-  std::lock_guard<std::mutex> hold(gCaptureLock);
+  nSync::tLockGuard hold(gCaptureLock);
   gCapture = capture;
   gCaptureContext = context;
 }

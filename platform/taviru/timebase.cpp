@@ -1,7 +1,6 @@
 #include <taviru/timebase.h>
 
-#include <atomic>
-
+#include "support/atomic.h"
 #include "os.h"
 
 namespace nTAVIRU100 {
@@ -9,23 +8,23 @@ namespace {
 
 // A test's replacement counter. The pair is published source-last, so a reader that sees the
 // source also sees its context.
-std::atomic<tTimebaseSource> gSource{nullptr};
-std::atomic<void*> gSourceContext{nullptr};
+nSync::tAtomic<tTimebaseSource> gSource{nullptr};
+nSync::tAtomic<void*> gSourceContext{nullptr};
 
 }  // namespace
 
 u64 tTimerTimebasePrecise::getCounterValue(tStatus*) const {
-  tTimebaseSource source = gSource.load(std::memory_order_acquire);
-  if (source != nullptr) return source(gSourceContext.load(std::memory_order_relaxed));
+  tTimebaseSource source = gSource.load(nSync::kAcquire);
+  if (source != nullptr) return source(gSourceContext.load(nSync::kRelaxed));
   return nOs::readTimebase();
 }
 
 u64 tTimerTimebasePrecise::getFrequency() { return nOs::timebaseFrequency(); }
 
 void tavTimebaseSetSource(tTimebaseSource source, void* context) {
-  gSource.store(nullptr, std::memory_order_release);
-  gSourceContext.store(context, std::memory_order_relaxed);
-  gSource.store(source, std::memory_order_release);
+  gSource.store(nullptr, nSync::kRelease);
+  gSourceContext.store(context, nSync::kRelaxed);
+  gSource.store(source, nSync::kRelease);
 }
 
 }  // namespace nTAVIRU100

@@ -1,11 +1,11 @@
 // The component's entry points and its socket (<zorakk/socket.h>).
 #include <taviru/component.h>
+#include <taviru/language.h>
 #include <taviru/status.h>
 #include <taviru/timebase.h>
 #include <zorakk/socket.h>
 
 #include <errno.h>
-#include <new>
 #include <stdlib.h>
 #include <string.h>
 
@@ -183,7 +183,7 @@ TAVIRU_COMPONENT_EXPORT void* tavComponentCreateObject(const char* className, nT
     nZORAK::storeError(status, nTAVIRU100::kTavStatusOutOfMemory);
     return nullptr;
   }
-  nZORAK::iSocket* socket = new (memory) nZORAK::tSocket;
+  nZORAK::iSocket* socket = ::new (nTAVIRU100::nLanguage::tPlace(), memory) nZORAK::tSocket;
   return socket;
 }
 

@@ -62,7 +62,7 @@ bool tscFrequencyByMeasurement(uint32_t microseconds, uint64_t& frequency) {
     if (budget == 0) return false;
     // A pause of varying length keeps the samples from locking onto the counters' steps.
     dither = dither * 1664525u + 1013904223u;
-    for (uint32_t spin = dither >> 29; spin != 0; --spin) _mm_pause();
+    for (uint32_t spin = dither >> 29; spin != 0; --spin) __builtin_ia32_pause();
     tSample s = takeSample(timebase);
     uint64_t width = s.after - s.before;
     if (width < narrowest) narrowest = width;

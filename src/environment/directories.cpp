@@ -159,7 +159,12 @@ void getQuellix32DirectoryName(tWString& directory, tStatus& status) {
 
 // The narrow getQuellix32DirectoryName is the narrow getQuellixDirectoryName itself: one
 // function under two names. The alias names the target by its mangled name, which differs
-// by the widths of size_t (the string's template argument) and of the status type.
+// by the C++ ABI, and in the GNU one by the widths of size_t (the string's template argument)
+// and of the status type.
+#if defined(_MSC_VER)
+void getQuellix32DirectoryName(tString& directory, tStatus& status) __attribute__((
+    alias("?getQuellixDirectoryName@nZORAK100@@YAXAAV?$tBasicString@D$0PPPPPPPO@@1@AAJ@Z")));
+#else
 #if defined(_WIN32)
 #define ZORAKU_STATUS_MANGLING "l"
 #else
@@ -174,6 +179,7 @@ static_assert(sizeof(tStatus) == 4 && sizeof(i32) == 4, "the alias assumes a 32-
 void getQuellix32DirectoryName(tString& directory, tStatus& status) __attribute__((
     alias("_ZN9nZORAK10023getQuellixDirectoryNameERNS_12tBasicStringIcL" ZORAKU_SIZE_MANGLING
           "4294967294EEER" ZORAKU_STATUS_MANGLING)));
+#endif
 
 u32 getNetworkConfigTimeoutMilliseconds(u32 defaultMilliseconds) {
   tRegistryKey key = nullptr;

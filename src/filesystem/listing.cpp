@@ -2,7 +2,6 @@
 // the seam and fills the caller's list. One algorithm for both widths and both targets.
 #include <zoraku/filesystem.h>
 
-#include <utility>
 
 #include "filesystem/listing.h"
 #include "os/fs.h"
@@ -73,7 +72,7 @@ void listDirectory(const tBasicString<C, kMax>& directory, const tBasicString<C,
                          : entry.reserve(base.size() + record.length) && entry.append(base) &&
                                entry.append(record.name, record.length);
         // The list takes the entry text itself: it is the list's own string from here on.
-        if (!made || !names.push_back(std::move(entry)) || names.isAllocationFailed())
+        if (!made || !names.push_back(nTAVIRU100::nLanguage::move(entry)) || names.isAllocationFailed())
           setStatusError(status, kStatusOutOfMemory);
         outcome = findNext(record);
       } while (outcome == nOs::kFsErrorNone);

@@ -7,7 +7,9 @@
 #ifndef ZORAKU_SRC_FRAME_LOAD_ORDER_H
 #define ZORAKU_SRC_FRAME_LOAD_ORDER_H
 
-#if defined(__GNUC__)
+// clang for the Microsoft ABI (no __GNUC__ there) places prioritised initialisers in
+// .CRT$XCT<priority> sections, ahead of the plain ones in .CRT$XCU; src/runtime runs them.
+#if defined(__GNUC__) || defined(__clang__)
 #define ZORAKU_COUNTER_INIT_ORDER __attribute__((init_priority(200)))
 #define ZORAKU_LOAD_HOOK_ORDER __attribute__((constructor(300)))
 // No priority: the unload hook then runs before the runtime's exit routines (those run from

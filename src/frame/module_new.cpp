@@ -1,7 +1,7 @@
 // The module's operator new and delete, over the module allocation. Linked into the shared
 // library only (white-box test programs keep their own): the Windows DLL carries its own copy
 // of them, and on POSIX the link's version script keeps them local to the shared library.
-#include <new>
+#include <taviru/language.h>  // std::nothrow_t
 
 #include "frame/allocation.h"
 

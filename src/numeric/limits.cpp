@@ -34,11 +34,11 @@ u64 numeric_limits<u64>::signaling_NaN() { return 0; }
 
 const double nF64E::f64e::kEpsilon = 1e-7;
 
-int isInf(double value) { return std::isfinite(value) ? 0 : 1; }
-int isNan(double value) { return std::isnan(value) ? 1 : 0; }
+int isInf(double value) { return __builtin_isfinite(value) ? 0 : 1; }
+int isNan(double value) { return __builtin_isnan(value) ? 1 : 0; }
 
 // The lower-case names are aliases of the same code, so each pair has one address. The
-// targets are the GNU-mangled names of the two definitions above.
+// targets are the mangled names of the two definitions above, in the build's C++ ABI.
 // GCC wants the aliases to repeat the nothrow it infers for their targets; clang reads
 // nothrow as a throw guarantee that must match the header's declaration, so it gets none.
 #if defined(__clang__)
@@ -46,8 +46,13 @@ int isNan(double value) { return std::isnan(value) ? 1 : 0; }
 #else
 #define ZORAKU_ALIAS_OF(target) __attribute__((nothrow, alias(target)))
 #endif
+#if defined(_MSC_VER)
+int(isinf)(double value) ZORAKU_ALIAS_OF("?isInf@nZORAK100@@YAHN@Z");
+int(isnan)(double value) ZORAKU_ALIAS_OF("?isNan@nZORAK100@@YAHN@Z");
+#else
 int(isinf)(double value) ZORAKU_ALIAS_OF("_ZN9nZORAK1005isInfEd");
 int(isnan)(double value) ZORAKU_ALIAS_OF("_ZN9nZORAK1005isNanEd");
+#endif
 #undef ZORAKU_ALIAS_OF
 
 }  // namespace nZORAK100

@@ -2,7 +2,6 @@
 // and the counter's conversion operations and reading functions, which inline the fast path.
 #include "timing/cycle_conversion.h"
 
-#include <type_traits>
 
 #include <zoraku/timing.h>
 
@@ -228,7 +227,7 @@ struct tReciprocalChain {
     int bottom = bottomIndex(lowest, plan);
     // Below the top every digit is at most 15, so the up to nine digits of units from
     // nanoseconds up fit 32 bits.
-    typedef typename std::conditional<(kUnit > 0), uint32_t, uint64_t>::type tDigits;
+    typedef typename nTAVIRU100::nLanguage::tConditional<(kUnit > 0), uint32_t, uint64_t>::type tDigits;
     tDigits digits = 0;
     for (int i = top - 1; i >= bottom; --i) {
       uint32_t digit;

@@ -1,8 +1,8 @@
 // The two calibrated cycle counters: calibration through the component zorakk and the module's
 // instances. Their conversions are in cycle_conversion.cpp.
 #include <zoraku/timing.h>
+#include <taviru/language.h>
 
-#include <new>
 
 #include <taviru/loader.h>
 #include <zorakk/socket.h>
@@ -55,7 +55,8 @@ void tCycleCounterAccess::calibrate(tCPUCycleCounter& counter, u32 safer) {
 void tCycleCounterAccess::retune(tCPUCycleCounter& counter, uint64_t frequency) {
   counter.frequency_ = frequency;
   fillFactors(frequency, counter.factors_);
-  preparePlan(counter.factors_, *new (counter.plan_) tConversionPlan());
+  preparePlan(counter.factors_,
+              *::new (nTAVIRU100::nLanguage::tPlace(), counter.plan_) tConversionPlan());
 }
 
 }  // namespace nTimingDetail

@@ -4,10 +4,10 @@
 #ifndef ZORAKU_SRC_TIMING_CYCLE_COUNTER_ACCESS_H
 #define ZORAKU_SRC_TIMING_CYCLE_COUNTER_ACCESS_H
 
-#include <new>
 #include <stdint.h>
 
 #include <zoraku/timing.h>
+#include <taviru/language.h>
 
 #include "os/clock.h"
 #include "timing/cycle_conversion.h"
@@ -43,7 +43,8 @@ class tCycleCounterAccess {
   // tTestCounter(1) as the safer kind, through calibrationCalls() as it stands.
   class tTestCounter {
    public:
-    explicit tTestCounter(u32 safer) : counter_(new (storage_) tCPUCycleCounter(safer)) {}
+    explicit tTestCounter(u32 safer)
+        : counter_(::new (nTAVIRU100::nLanguage::tPlace(), storage_) tCPUCycleCounter(safer)) {}
     ~tTestCounter() { counter_->~tCPUCycleCounter(); }
     tTestCounter(const tTestCounter&) = delete;
     tTestCounter& operator=(const tTestCounter&) = delete;

@@ -1,8 +1,7 @@
 // The spin-precise timeout timer: a stopwatch in counts of the safer cycle counter.
 #include <zoraku/timing.h>
 
-#include <atomic>
-
+#include "support/atomic.h"
 #include "timing/cycle_counter_access.h"
 
 namespace nZORAK100 {
@@ -15,8 +14,8 @@ const u32 kTimeoutLimitMilliseconds = 30;
 // The count of the 30 ms limit on the safer counter: 0 until the first count-form setTimeout
 // needs it. Any thread may compute it; every computation gives the same value, so one
 // indivisible 32-bit store is all the sharing needs.
-std::atomic<uint32_t> gMaximumTimeoutCount{0};
-static_assert(std::atomic<uint32_t>::is_always_lock_free, "the maximum is one plain word");
+nSync::tAtomic<uint32_t> gMaximumTimeoutCount{0};
+static_assert(nSync::tAtomic<uint32_t>::is_always_lock_free, "the maximum is one plain word");
 
 inline bool refuses(const tStatus* status) { return status != nullptr && *status < 0; }
 
@@ -31,11 +30,11 @@ inline u32 readCount() {
 }
 
 u32 maximumTimeoutCount() {
-  uint32_t maximum = gMaximumTimeoutCount.load(std::memory_order_relaxed);
+  uint32_t maximum = gMaximumTimeoutCount.load(nSync::kRelaxed);
   if (maximum == 0) {
     maximum = tCycleCounterAccess::safer().convertToCycles(kTimeoutLimitMilliseconds,
                                                            kTimerTimeUnitMilliseconds);
-    gMaximumTimeoutCount.store(maximum, std::memory_order_relaxed);
+    gMaximumTimeoutCount.store(maximum, nSync::kRelaxed);
   }
   return maximum;
 }

@@ -22,7 +22,15 @@ if(STEP STREQUAL "install")
   run_checked("cmake --install" ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}")
 
   # Every installed file outside the headers is one of these, and each of these is there.
-  if(TARGET_WINDOWS)
+  if(TARGET_MICROSOFT_ABI)
+    # The import libraries a Visual C++ project links; the start-up code and the C runtime's
+    # import library for callers built with the flavour's own toolchain (zoraku::runtime).
+    set(expected
+      "${BINDIR}/zoraku\\.dll" "${BINDIR}/taviru\\.dll" "${BINDIR}/brasku\\.dll"
+      "${BINDIR}/zorakk\\.dll"
+      "${LIBDIR}/zoraku\\.lib" "${LIBDIR}/taviru\\.lib" "${LIBDIR}/brasku\\.lib"
+      "${LIBDIR}/zoraku_runtime\\.lib" "${LIBDIR}/ucrtbase\\.lib")
+  elseif(TARGET_WINDOWS)
     set(expected
       "${BINDIR}/zoraku\\.exe" "${BINDIR}/zoraku\\.dll" "${BINDIR}/taviru\\.dll"
       "${BINDIR}/brasku\\.dll" "${BINDIR}/zorakk\\.dll"

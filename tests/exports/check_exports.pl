@@ -3,6 +3,8 @@
 #
 #   check_exports.pl --target T --list zoraku.exports --tool NM_OR_OBJDUMP [--cxxfilt C++FILT] LIB
 #   check_exports.pl --draft LIBZORAKU_SO_X86_64 ZORAKU_DLL [--objdump OBJDUMP] > zoraku.exports
+#   check_exports.pl --target i686-windows-msvc --list zoraku.exports --tool LLVM_READOBJ
+#                    --cxxfilt LLVM_UNDNAME ZORAKU_DLL
 #
 # T is x86_64-linux, i686-linux (the ELF dynamic symbols, from nm -D --defined-only -C) or
 # i686-windows (the DLL's export table, from objdump -p, demangled). The list holds one
@@ -17,6 +19,13 @@
 # ELF (and not in a DLL) is left out. --draft writes such a list from a 64-bit Linux build and a
 # Windows build of the same sources, resolving each target's spelling against the other's.
 #
+# i686-windows-msvc is the Microsoft-ABI DLL: every listed entity must have its twin under a
+# Microsoft-decorated name (read by llvm-readobj, demangled by llvm-undname and brought to the
+# list's form), no GNU-mangled name may be exported, and the only names beyond the list are
+# the ones that ABI adds for an exported class: its implicit assignment operators and its
+# default-constructor closure. A class's typeinfo has no export of its own there; its twin is
+# the exported vftable, whose slot -1 leads to it.
+#
 # Also checked: the global operator new and delete are exported nowhere (on Linux the version
 # script src/zoraku.map must keep them local: they are looked for, and must be local, in the
 # library's own symbol table), and a Windows DLL is a PE image for i386.
@@ -30,6 +39,9 @@ my %spelling = (
   'i686-linux' => {i32 => 'int', u32 => 'unsigned int', size_t => 'unsigned int',
                    tWChar => 'char16_t', int64_t => 'long long',
                    uint64_t => 'unsigned long long', uz => 'u'},
+  'i686-windows-msvc' => {i32 => 'long', u32 => 'unsigned long', size_t => 'unsigned int',
+                          tWChar => 'wchar_t', int64_t => '__int64',
+                          uint64_t => 'unsigned __int64', uz => ''},
   'i686-windows' => {i32 => 'long', u32 => 'unsigned long', size_t => 'unsigned int',
                      tWChar => 'wchar_t', int64_t => 'long long',
                      uint64_t => 'unsigned long long', uz => 'u'},
@@ -79,6 +91,93 @@ sub pe_exports {
   return unique_sorted(@names);
 }
 
+# llvm-undname's text in the form c++filt gives the list: no access, storage, virtual or
+# calling-convention words, no class/struct/enum keywords, no return type, "()" for "(void)",
+# "T*" and "T&" unspaced, "> >" for nested template ends.
+sub microsoft_to_list_form {
+  my ($text) = @_;
+  return "vtable for $1" if $text =~ /^const (\S+)::`vftable'$/;
+  $text =~ s/^(?:public|protected|private): //;
+  $text =~ s/`default ctor closure'/`default-ctor-closure'/;
+  $text =~ s/\b(?:static|virtual) //g;
+  $text =~ s/\b__(?:cdecl|thiscall|stdcall|fastcall|vectorcall) ?//g;
+  $text =~ s/\b(?:class|struct|enum|union) //g;
+  $text =~ s/ +([*&])/$1/g;
+  $text =~ s/\*const\b/* const/g;
+  $text =~ s/\(void\)/()/g;
+  $text =~ s/>>/> >/g while $text =~ />>/;
+  # The name starts after the last blank before its parameter list (outside template
+  # arguments); "operator new" and "operator()" keep their own words.
+  my ($depth, $open) = (0, -1);
+  for my $i (0 .. length($text) - 1) {
+    my $c = substr($text, $i, 1);
+    $depth++ if $c eq '<';
+    $depth-- if $c eq '>';
+    if ($c eq '(' && $depth == 0) {
+      next if substr($text, 0, $i) =~ /operator$/;  # the "()" of operator()
+      $open = $i;
+      last;
+    }
+  }
+  my $head = $open >= 0 ? substr($text, 0, $open) : $text;
+  my $tail = $open >= 0 ? substr($text, $open) : '';
+  $depth = 0;
+  my $start = 0;
+  for my $i (0 .. length($head) - 1) {
+    my $c = substr($head, $i, 1);
+    $depth++ if $c eq '<';
+    $depth-- if $c eq '>';
+    $start = $i + 1 if $c eq ' ' && $depth == 0 && substr($head, 0, $i) !~ /operator$/;
+  }
+  return substr($head, $start) . $tail;
+}
+
+sub microsoft_exports {
+  my ($readobj, $undname, $dll) = @_;
+  my @mangled = map { /^\s*Name: (\S+)/ ? ($1) : () } run($readobj, '--coff-exports', $dll);
+  fail("no exports read from $dll") unless @mangled;
+  my @gnu = grep { /^_Z/ } @mangled;
+  fail("$dll exports GNU-mangled names, e.g. $gnu[0]") if @gnu;
+  my %names;
+  for my $name (@mangled) {
+    if ($name !~ /^\?/) { $names{$name} = $name; next; }  # a C name
+    my ($text) = grep { /\S/ && $_ ne $name } run($undname, $name);
+    fail("$undname cannot demangle $name") if !defined $text || $text =~ /^error/;
+    $names{microsoft_to_list_form($text)} = $name;
+  }
+  return %names;
+}
+
+sub check_microsoft {
+  my (%o) = @_;
+  my %exports = microsoft_exports($o{tool}, $o{cxxfilt}, $o{library});
+  my @documented = read_list($o{list});
+  my (%twin, @missing);
+  for my $entry (@documented) {
+    my $spelled = to_target($entry, 'i686-windows-msvc');
+    $spelled =~ s/^typeinfo for /vtable for /;
+    if (exists $exports{$spelled}) { $twin{$spelled} = 1; } else { push @missing, $entry; }
+  }
+  my @extra = grep { !$twin{$_} } sort keys %exports;
+  my @unexpected = grep { !/::operator=\(/ && !/::`default-ctor-closure'\(\)$/ } @extra;
+  my $ok = !@missing && !@unexpected && check_operator_new($o{target}, $o{library}, $o{tool},
+                                                           keys %exports);
+  if (@missing) {
+    print "Listed, but $o{library} exports no Microsoft-decorated twin:\n";
+    print "  - $_\n    " . to_target($_, 'i686-windows-msvc') . "\n" for @missing;
+  }
+  if (@unexpected) {
+    print "Exported by $o{library} but not listed:\n";
+    print "  + $_  ($exports{$_})\n" for @unexpected;
+  }
+  if ($ok) {
+    printf "%d exported names of %s (Microsoft ABI): a twin for each of the %d entities of %s, " .
+           "and %d that the ABI adds (implicit assignment operators, default-constructor closures)\n",
+           scalar(keys %exports), $o{library}, scalar(@documented), $o{list}, scalar(@extra);
+  }
+  exit($ok ? 0 : 1);
+}
+
 sub to_target {
   my ($name, $target) = @_;
   my $s = $spelling{$target};
@@ -106,7 +205,7 @@ sub check_operator_new {
     print "  $_\n" for @global;
     $ok = 0;
   }
-  return $ok if $target eq 'i686-windows';
+  return $ok if $target =~ /^i686-windows/;
   # The library defines its own operator new and delete; the version script keeps them local.
   my @defined = grep { /^\S+\s+[A-Za-z]\s+operator (?:new|delete)\b/ } run($tool, '-C', $library);
   if (!@defined) {
@@ -125,6 +224,7 @@ sub check {
   my (%o) = @_;
   my $target = $o{target};
   fail("unknown target '$target'") unless $spelling{$target};
+  check_microsoft(%o) if $target eq 'i686-windows-msvc';
   my @exports;
   if ($target eq 'i686-windows') {
     my @header = run($o{tool}, '-f', $o{library});

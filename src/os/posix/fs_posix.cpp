@@ -8,6 +8,7 @@
 // Wide text is UTF-16 in the interface and UTF-8 on the file system. Invalid UTF-8 in a name
 // becomes one lone surrogate per byte (U+DC80..U+DCFF), and such a surrogate becomes its byte
 // again on the way back, so every name survives the round trip through a wide listing.
+#include <taviru/language.h>
 #include "os/fs.h"
 
 #include <dirent.h>
@@ -18,7 +19,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <new>
 
 #include "filesystem/wildcard.h"
 
@@ -234,7 +234,7 @@ u32 posixFindFirstA(const char* searchText, tFindRecordA& record) {
     memcpy(directory, searchText, split);
     directory[split] = '\0';
   }
-  tSearch* state = new (record.storage) tSearch;
+  tSearch* state = ::new (nTAVIRU100::nLanguage::tPlace(), record.storage) tSearch;
   state->pattern = searchText + split;
   state->patternLength = length - split;
   return startSearch(record, state, directory);
@@ -249,7 +249,7 @@ u32 posixFindFirstW(const tWChar* searchText, tFindRecordW& record) {
   } else if (!narrowPath(searchText, split, directory)) {
     return kFsErrorNameTooLong;
   }
-  tWideSearch* state = new (record.storage) tWideSearch;
+  tWideSearch* state = ::new (nTAVIRU100::nLanguage::tPlace(), record.storage) tWideSearch;
   state->pattern = searchText + split;
   state->patternLength = length - split;
   return startSearch(record, state, directory);

@@ -8,12 +8,12 @@
 // malformed opens no key at all.
 #include <errno.h>
 #include <fcntl.h>
-#include <new>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <zoraku/containers.h>
+#include <taviru/language.h>
 
 #include "environment/registry_store.h"
 #include "environment/unicode_text.h"
@@ -110,7 +110,7 @@ i32 openStoreKey(tRegistryRoot root, const tWChar* path, size_t length, u32 acce
   if (root != kRegistryLocalMachine) return kRegistryFileNotFound;
   void* block = moduleAllocate(sizeof(tStoreKey));
   if (block == nullptr) return kRegistryOutOfMemory;
-  tStoreKey* opened = new (block) tStoreKey();
+  tStoreKey* opened = ::new (nTAVIRU100::nLanguage::tPlace(), block) tStoreKey();
   i32 result = kRegistryOutOfMemory;
   if (nRegistryStore::appendViewPath(path, length, use32BitView(access), opened->path)) {
     result = readStore(opened->text);

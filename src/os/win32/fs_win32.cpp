@@ -24,12 +24,12 @@
 // its name) when it is opened. A program that can rename a held directory anyway (a host
 // process under Wine, or a driver) can redirect that open; the id check refuses what it
 // reaches unless it is the very object listed.
+#include <taviru/language.h>
 #include "os/fs.h"
 
 #include <windows.h>
 #include <winioctl.h>
 
-#include <new>
 #include <string.h>
 
 #include "frame/allocation.h"
@@ -236,7 +236,7 @@ u32 findFirstLongA(const char* searchText, tSearchA* search) {
 }
 
 u32 winFindFirstA(const char* searchText, tFindRecordA& record) {
-  tSearchA* search = new (record.storage) tSearchA;
+  tSearchA* search = ::new (nTAVIRU100::nLanguage::tPlace(), record.storage) tSearchA;
   search->wide = nullptr;
   if (strlen(searchText) >= kLongPathFrom) {
     u32 error = findFirstLongA(searchText, search);
@@ -274,7 +274,7 @@ void winFindCloseA(tFindRecordA& record) {
 }
 
 u32 winFindFirstW(const tWChar* searchText, tFindRecordW& record) {
-  tSearchW* search = new (record.storage) tSearchW;
+  tSearchW* search = ::new (nTAVIRU100::nLanguage::tPlace(), record.storage) tSearchW;
   tSystemPath system(searchText, true);
   if (system.text() == nullptr) return system.error();
   search->handle = FindFirstFileW(system.text(), &search->data);
@@ -325,6 +325,9 @@ u32 winGetAttributesW(const tWChar* path) {
 
 // Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
 // of 0 is one the system did not report (Wine shows host links so); it counts as a link.
+#ifndef IsReparseTagNameSurrogate  // not in every set of Windows headers
+#define IsReparseTagNameSurrogate(tag) (((tag) & 0x20000000) != 0)
+#endif
 bool isLinkTag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
 
 bool handleShowsLink(HANDLE handle, bool* followed);
@@ -451,8 +454,8 @@ bool sameObject(u64 listed, u64 opened) {
 // Deletes what handle refers to once it is closed, and confirms that it went; the handle is
 // closed either way. path and id name the object as in confirmRemoved.
 u32 deleteThroughHandle(HANDLE handle, const WCHAR* path, u64 id) {
-  FILE_DISPOSITION_INFO disposition;
-  disposition.DeleteFile = TRUE;
+  // Set by position: some headers' DeleteFile macro renames the member.
+  FILE_DISPOSITION_INFO disposition = {TRUE};
   u32 error = outcome(SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                                  sizeof disposition));
   CloseHandle(handle);
@@ -577,7 +580,7 @@ void releaseDir(tWalkDir* dir) {
 u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tWalkDir** out) {
   void* block = moduleAllocate(sizeof(tWalkDir));
   if (block == nullptr) return kFsErrorNotEnoughMemory;
-  tWalkDir* dir = new (block) tWalkDir;
+  tWalkDir* dir = ::new (nTAVIRU100::nLanguage::tPlace(), block) tWalkDir;
   dir->handle = INVALID_HANDLE_VALUE;
   dir->started = false;
   dir->offset = kListingBuffer;

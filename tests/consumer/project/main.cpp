@@ -1,7 +1,7 @@
 // Uses the library, the platform layer and the trace library through the installed headers;
 // prints one line and answers 0 when every answer is the expected one.
-#include <cstdio>
-#include <cstring>
+#include <stdio.h>
+#include <string.h>
 
 #include <brasku/trace.h>
 #include <taviru/version.h>
@@ -12,7 +12,7 @@ int main() {
   int failures = 0;
   auto expect = [&failures](bool ok, const char* what) {
     if (!ok) {
-      std::fprintf(stderr, "consumer: %s\n", what);
+      fprintf(stderr, "consumer: %s\n", what);
       ++failures;
     }
   };
@@ -21,11 +21,11 @@ int main() {
   tStatus status = 0;
   char version[nTAVIRU100::tKWVersion::kTextSize];
   getCurrentVersion(status).toString(version);  // the platform layer's export
-  expect(std::strcmp(version, "2.2.0f0") == 0, "unexpected version");
+  expect(strcmp(version, "2.2.0f0") == 0, "unexpected version");
 
   char digits[80];
   itoa(digits, u64(18446744073709551615ull), 16);
-  expect(std::strcmp(digits, "FFFFFFFFFFFFFFFF") == 0, "itoa");
+  expect(strcmp(digits, "FFFFFFFFFFFFFFFF") == 0, "itoa");
   expect(xatoul("2#101") == 5, "xatoul");
 
   tString text("zoraku");  // memory from the platform layer
@@ -44,6 +44,6 @@ int main() {
   nBRASK100::evalCheck("info", "consumer", 0, __LINE__, __FILE__);  // the trace library's export
 
   if (failures != 0) return 1;
-  std::printf("consumer: zoraku %s works\n", version);
+  printf("consumer: zoraku %s works\n", version);
   return 0;
 }
