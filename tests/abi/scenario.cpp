@@ -104,7 +104,7 @@ void printConversions() {
   }
   const char* texts[] = {"  0x1A", "0x", "12abc", "16#ff", "2#1012", "0x10#5", "0#5", "1#000",
                          "4294967296", "4294967301", "-0x10", "- 5", "--5", "-8#17", "+5",
-                         "0X1F", "18446744073709551616", "36#zz", "\t\n\v\f\r 77", "\x80" "1"};
+                         "0X1F", "18446744073709551616", "36#zz", "\t\n\v\f\r 77", "\2001"};
   for (const char* text : texts) {
     named(t, "read").addQuoted(text).add(" -> xatoul ").addUnsigned(xatoul(text));
     t.add(" xatol ").addSigned(xatol(text)).add(" xatou64 ").addUnsigned(uint64_t(xatou64(text)));
