@@ -76,9 +76,9 @@ for preset in "${presets[@]}"; do
   esac
   elapsed=$((SECONDS - started))
   if [ $status -eq 0 ]; then
-    summary+=("$(printf 'test-all: %-12s passed  (%ds)' "$preset" "$elapsed")")
+    summary+=("$(printf 'test-all: %-16s passed  (%ds)' "$preset" "$elapsed")")
   else
-    summary+=("$(printf 'test-all: %-12s FAILED  (%ds, exit %d)' "$preset" "$elapsed" "$status")")
+    summary+=("$(printf 'test-all: %-16s FAILED  (%ds, exit %d)' "$preset" "$elapsed" "$status")")
     failed=1
   fi
 done
