@@ -17,6 +17,7 @@
 
 #include <zoraku/environment.h>
 
+#include "environment/registry_store.h"
 #include "environment/registry_text.h"
 
 #if defined(_WIN32)
@@ -145,6 +146,43 @@ std::vector<uint8_t> largeText() {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+// What the store's queries walk: every line read and checked, each key header related to the
+// key asked for (findKey), or that and the value's last line found and its answer decoded
+// (queryValue, a value of the last key).
+const tWChar kLastKey[] = {'S', 'O', 'F', 'T', 'W', 'A', 'R', 'E', '\\', 'C', 'o', 'r', 'v', 'a',
+                           'n', 'e', '\\', 'B', 'e', 'n', 'c', 'h', '\\', 'K', 'e', 'y'};
+
+void BM_findKey_1MiB(benchmark::State& state) {
+  std::vector<uint8_t> text = largeText();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(nRegistryStore::findKey(text.data(), text.size(), kLastKey,
+                                                     sizeof kLastKey / sizeof kLastKey[0]));
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_findKey_1MiB)->Name("parse_1MiB/ours");
+
+void BM_queryValue_1MiB(benchmark::State& state) {
+  std::vector<uint8_t> text = largeText();
+  // The last key the text holds.
+  std::string last(reinterpret_cast<const char*>(text.data()), text.size());
+  size_t at = last.rfind("\\Key") + 4;
+  std::basic_string<tWChar> key(kLastKey, kLastKey + sizeof kLastKey / sizeof kLastKey[0]);
+  while (last[at] != ']') key.push_back(static_cast<tWChar>(last[at++]));
+  const tWChar name[] = {'P', 'a', 't', 'h'};
+  for (auto _ : state) {
+    char data[256];
+    u32 size = sizeof data;
+    i32 found = nRegistryStore::queryValue(text.data(), text.size(), key.c_str(), key.size(), name,
+                                           4, true, nullptr, reinterpret_cast<uint8_t*>(data),
+                                           &size);
+    if (found != 0) state.SkipWithError("the value is not found");
+    benchmark::DoNotOptimize(data);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_queryValue_1MiB)->Name("parse_1MiB/ours_queryValue");
+
 class tCounter : public nRegistryText::tRegistryTextHandler {
  public:
   bool onKey(const tWChar*, size_t, bool) override { return ++count != 0; }
@@ -154,6 +192,7 @@ class tCounter : public nRegistryText::tRegistryTextHandler {
   size_t count = 0;
 };
 
+// The decoded form (names and data in hand, as the tests use it), for comparison.
 void BM_parseRegistryText_1MiB(benchmark::State& state) {
   std::vector<uint8_t> text = largeText();
   for (auto _ : state) {
@@ -163,7 +202,7 @@ void BM_parseRegistryText_1MiB(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_parseRegistryText_1MiB)->Name("parse_1MiB/ours");
+BENCHMARK(BM_parseRegistryText_1MiB)->Name("parse_1MiB/ours_decoded");
 
 void BM_raw_line_scan_1MiB(benchmark::State& state) {
   std::vector<uint8_t> text = largeText();
@@ -180,6 +219,65 @@ void BM_raw_line_scan_1MiB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_raw_line_scan_1MiB)->Name("parse_1MiB/line_scan");
+
+// A large exported store: one value line of 15 MiB (a text value nothing asks for) among
+// 20,000 other values, near the 16 MiB bound. The four lookups that `zoraku info` makes,
+// beside four bare reads of the same file.
+const std::string& bigStorePath() {
+  static std::string path = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string p = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                    "/zoraku-bench-big-registry-" + std::to_string(getpid()) + ".reg";
+    std::string text(kStoreText, sizeof kStoreText - 1);
+    text += "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer]\r\n\"Notes\"=\"";
+    text.append(15u << 20, 'n');
+    text += "\"\r\n";
+    for (int key = 0; key < 2000; ++key) {
+      text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Other\\Key" + std::to_string(key) + "]\r\n";
+      for (int value = 0; value < 10; ++value) {
+        text += "\"Value" + std::to_string(value) + "\"=\"some text " + std::to_string(value) + "\"\r\n";
+      }
+    }
+    FILE* f = std::fopen(p.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    std::atexit([] { std::remove(bigStorePath().c_str()); });
+    return p;
+  }();
+  return path;
+}
+
+void BM_big_open_read_close(benchmark::State& state) {
+  const char* path = bigStorePath().c_str();
+  std::vector<char> buffer(17u << 20);
+  for (auto _ : state) {
+    for (int i = 0; i < 4; ++i) {
+      int fd = open(path, O_RDONLY | O_CLOEXEC);
+      ssize_t got = read(fd, buffer.data(), buffer.size());
+      close(fd);
+      benchmark::DoNotOptimize(got);
+    }
+  }
+}
+BENCHMARK(BM_big_open_read_close)->Name("big_store_info/open_read_close_x4")->Unit(benchmark::kMillisecond);
+
+void BM_big_info_lookups(benchmark::State& state) {
+  storePath();
+  std::string saved = std::getenv("ZORAKU_REGISTRY");
+  setenv("ZORAKU_REGISTRY", bigStorePath().c_str(), 1);
+  for (auto _ : state) {
+    tString main, shared, driver;
+    tStatus status = 0;
+    getOrvDirectoryName(main, status);
+    getOrvSharedDirectoryName(shared, status);
+    getQuellixDirectoryName(driver, status);
+    u32 timeout = getNetworkConfigTimeoutMilliseconds(0);
+    if (status != 0 || timeout != 5000) state.SkipWithError("the big store is not readable");
+    benchmark::DoNotOptimize(timeout);
+  }
+  setenv("ZORAKU_REGISTRY", saved.c_str(), 1);
+}
+BENCHMARK(BM_big_info_lookups)->Name("big_store_info/ours")->Unit(benchmark::kMillisecond);
 
 #define ZORAKU_BENCH_SETUP() storePath()
 

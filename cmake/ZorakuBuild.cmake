@@ -1,5 +1,9 @@
 # Build settings shared by every target of the tree.
 
+# Paths the binaries record (__FILE__ in trace lines, debug information) are relative to the
+# source root, so that no build machine's directory shows in a trace line or a package.
+add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
+
 set(ZORAKU_SANITIZE "" CACHE STRING "Sanitizers for the whole build, e.g. address,undefined")
 if(ZORAKU_SANITIZE)
   if(WIN32)

@@ -73,6 +73,23 @@ ZORAKU_API u32 getNetworkConfigTimeoutMilliseconds(u32 defaultMilliseconds);
 // The same with the default 3000.
 ZORAKU_API u32 getNetworkConfigTimeoutMilliseconds();
 
+// ---- Configuration store diagnosis ---------------------------------------------------------
+// Why the configuration store (off Windows) can or cannot be read, for tools that report it;
+// the functions above keep answering kStatusNotFound / their default, whatever the reason.
+// Reads the store file once, as a lookup does (docs/configuration-store.md).
+enum tStoreCondition {
+  kStoreReadable = 0,     // the file is there and well-formed
+  kStoreMissing = 1,      // no file at the path
+  kStoreUnreadable = 2,   // not a regular file, no permission, or a read error
+  kStoreTooLarge = 3,     // larger than the store accepts (16 MiB)
+  kStoreMalformed = 4,    // *line and *column tell where the first fault lies
+  kStoreOutOfMemory = 5,  // no memory to read it
+  kStoreNotUsed = 6       // Windows: the registry is read; there is no store file
+};
+// line and column (either may be null) receive the 1-based line and character of the first
+// malformed place for kStoreMalformed, else 0.
+ZORAKU_API tStoreCondition diagnoseConfigurationStore(u32* line, u32* column);
+
 // ---- Platform identification ----------------------------------------------------------------
 enum tPlatform {
   kPlatformOlderWindows = 0,         // below 5.1, or a version that cannot be read

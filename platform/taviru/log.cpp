@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "os.h"
 #include "support/mutex.h"
 
 namespace nTAVIRU100 {
@@ -72,20 +73,60 @@ void emit(tLogRecord& record) {
   tavWriteLine("TAVIRU_LOG_FILE", record.line);
 }
 
-}  // namespace
+// The sink that once warned that its file is not a regular file: each variable warns once per
+// process (the two sinks in use are TAVIRU_LOG_FILE and BRASKU_LOG_FILE).
+nSync::tMutex gWarnedLock;
+const char* gWarned[4] = {nullptr, nullptr, nullptr, nullptr};
 
-void tavWriteLine(const char* fileVariable, const char* line) {
-  const char* path = fileVariable != nullptr ? getenv(fileVariable) : nullptr;
-  if (path != nullptr && *path != '\0') {
-    if (FILE* file = fopen(path, "ab")) {
-      fprintf(file, "%s\n", orEmpty(line));
-      fclose(file);
-      return;
+bool firstWarning(const char* variable) {
+  nSync::tLockGuard hold(gWarnedLock);
+  for (const char*& slot : gWarned) {
+    if (slot != nullptr && strcmp(slot, variable) == 0) return false;
+    if (slot == nullptr) {
+      slot = variable;
+      return true;
     }
   }
+  return false;
+}
+
+void writeStandardError(const char* line) {
   fprintf(stderr, "%s\n", orEmpty(line));
   fflush(stderr);
 }
+
+}  // namespace
+
+// A log file never holds up a load or a call: it is opened without waiting, and a path that
+// names anything but a regular file (a FIFO, a device) is refused for standard error.
+void tavWriteLine(const char* fileVariable, const char* line) {
+  const char* path = fileVariable != nullptr ? getenv(fileVariable) : nullptr;
+  if (path != nullptr && *path != '\0') {
+    void* file = nullptr;
+    nOs::tLogFileOpen opened = nOs::openLogFile(path, &file);
+    if (opened == nOs::kLogFileOpened) {
+      size_t length = strlen(orEmpty(line));
+      char* text = static_cast<char*>(malloc(length + 1));
+      if (text != nullptr) {
+        memcpy(text, orEmpty(line), length);
+        text[length] = '\n';
+        nOs::writeLogFile(file, text, length + 1);
+        free(text);
+      } else {
+        nOs::writeLogFile(file, orEmpty(line), length);
+        nOs::writeLogFile(file, "\n", 1);
+      }
+      nOs::closeLogFile(file);
+      return;
+    }
+    if (opened == nOs::kLogFileNotRegular && firstWarning(fileVariable)) {
+      fprintf(stderr, "taviru: %s names '%s', which is not a regular file; log lines go to "
+                      "standard error\n", fileVariable, path);
+    }
+  }
+  writeStandardError(line);
+}
+
 
 void tavLogEvent(const char* component, const char* location, i32 level, const char* context,
                  const char* format, ...) {

@@ -24,6 +24,14 @@ extern const char* const kLibrarySuffix;
 extern const char kPathListSeparator;
 extern const char kDirectorySeparator;
 
+// A log file: opened to append, never waiting (a FIFO nobody reads, a device that blocks),
+// and only when the path names a regular file (or nothing yet: it is then created).
+enum tLogFileOpen { kLogFileOpened, kLogFileNotRegular, kLogFileFailed };
+tLogFileOpen openLogFile(const char* path, void** file);
+// Appends the bytes in one write, so that lines of several processes never mix.
+void writeLogFile(void* file, const char* text, size_t length);
+void closeLogFile(void* file);
+
 // The precise timebase.
 uint64_t readTimebase();
 uint64_t timebaseFrequency();

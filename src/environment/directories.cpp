@@ -88,6 +88,8 @@ u32 copyDirectory(const tPlace& place, u32 bufferSize, char* buffer, tStatus sta
 template <class C, size_t kMax>
 void appendDirectory(const tPlace& place, tBasicString<C, kMax>& directory, tStatus& status) {
   if (status < 0) return;
+  // Both opens answer from one read of the configuration store.
+  nOs::tRegistryReadScope scope;
   u32 size = readDirectory<C>(place, 0, nullptr, &status);
   if (status < 0) return;
   // n + 1 characters must be addressable; a size this large cannot be allocated anyway.
@@ -198,6 +200,24 @@ u32 getNetworkConfigTimeoutMilliseconds(u32 defaultMilliseconds) {
   }
   registryCalls().closeKey(key);
   return milliseconds;
+}
+
+tStoreCondition diagnoseConfigurationStore(u32* line, u32* column) {
+  size_t faultLine = 0, faultColumn = 0;
+  i32 result = nOs::diagnoseStore(&faultLine, &faultColumn);
+  if (line != nullptr) *line = static_cast<u32>(faultLine > UINT32_MAX ? UINT32_MAX : faultLine);
+  if (column != nullptr) {
+    *column = static_cast<u32>(faultColumn > UINT32_MAX ? UINT32_MAX : faultColumn);
+  }
+  switch (result) {
+    case nOs::kRegistrySuccess: return kStoreReadable;
+    case nOs::kRegistryFileNotFound: return kStoreMissing;
+    case nOs::kRegistryFileTooLarge: return kStoreTooLarge;
+    case nOs::kRegistryBadDatabase: return kStoreMalformed;
+    case nOs::kRegistryOutOfMemory: return kStoreOutOfMemory;
+    case nOs::kRegistryInvalidParameter: return kStoreNotUsed;
+    default: return kStoreUnreadable;
+  }
 }
 
 u32 getNetworkConfigTimeoutMilliseconds() {

@@ -1,8 +1,9 @@
 // The configuration store over a registry text.
 //
 // Each question is one pass of the parser over the text: the handler follows whether the key
-// asked for exists and, for a value query, the last line for that value. The work stays
-// linear in the size of the text.
+// asked for exists and, for a value query, where the last line for that value stands. Only
+// the answer is decoded, straight into the caller's buffer: the work stays linear in the size
+// of the text and nothing is allocated.
 #include "environment/registry_store.h"
 
 #include <string.h>
@@ -41,64 +42,138 @@ bool sameName(const tWChar* a, size_t aLength, const char* ascii) {
 
 enum tRelation { kUnrelated, kSame, kBelowTarget, kAboveTarget };
 
-// How a header's path (root first) stands to the target key of HKEY_LOCAL_MACHINE.
-tRelation relate(const tWChar* header, size_t headerLength, const tWChar* target,
-                 size_t targetLength) {
-  size_t rootLength = 0;
-  while (rootLength < headerLength && header[rootLength] != '\\') ++rootLength;
-  if (!sameName(header, rootLength, "HKEY_LOCAL_MACHINE") && !sameName(header, rootLength, "HKLM")) {
-    return kUnrelated;
+inline uint32_t unitOf(const nRegistryText::tSpan& span, size_t i) {
+  return span.wide ? static_cast<uint32_t>(span.start[2 * i] | (span.start[2 * i + 1] << 8))
+                   : span.start[i];
+}
+inline uint32_t asciiUpper(uint32_t unit) { return unit >= 'a' && unit <= 'z' ? unit - 0x20 : unit; }
+
+// How a header's path (root first) stands to the target key of HKEY_LOCAL_MACHINE, through
+// the decoding reader.
+tRelation relateDecoded(const nRegistryText::tSpan& header, const tWChar* target,
+                        size_t targetLength);
+
+// The same over a header of ASCII units, the common case, read in place; anything else goes
+// to relateDecoded.
+tRelation relate(const nRegistryText::tSpan& header, const tWChar* target, size_t targetLength) {
+  static const char kLong[] = "HKEY_LOCAL_MACHINE";
+  const size_t count = header.count;
+  size_t i = 0;
+  while (i < count && unitOf(header, i) == '\\') ++i;
+  size_t root = i;
+  while (i < count) {
+    uint32_t unit = unitOf(header, i);
+    if (unit >= 0x80) return relateDecoded(header, target, targetLength);
+    if (unit == '\\') break;
+    size_t k = i - root;
+    if (k >= sizeof kLong - 1 || asciiUpper(unit) != static_cast<uint8_t>(kLong[k])) {
+      return relateDecoded(header, target, targetLength);  // HKLM, or another root
+    }
+    ++i;
   }
-  const tWChar* rest = rootLength < headerLength ? header + rootLength + 1 : header + rootLength;
-  size_t restLength = rootLength < headerLength ? headerLength - rootLength - 1 : 0;
-  size_t common = restLength < targetLength ? restLength : targetLength;
-  for (size_t i = 0; i < common; ++i) {
-    if (rest[i] != target[i] && nUnicode::foldCase(rest[i]) != nUnicode::foldCase(target[i])) {
+  if (i - root != sizeof kLong - 1) return relateDecoded(header, target, targetLength);
+  // Components from here, each run of separators read as one, none at the ends.
+  size_t j = 0;
+  bool any = false;
+  while (i < count) {
+    if (!header.wide && any) {
+      // Runs of units equal to the target's, none of them a doubled separator.
+      const uint8_t* h = header.start;
+      while (i + 1 < count && j < targetLength && h[i] < 0x80 &&
+             h[i] == static_cast<uint16_t>(target[j]) && !(h[i] == '\\' && h[i + 1] == '\\')) {
+        ++i;
+        ++j;
+      }
+      if (i == count) break;
+    }
+    uint32_t unit = unitOf(header, i);
+    if (unit >= 0x80) return relateDecoded(header, target, targetLength);
+    if (unit == '\\') {
+      while (i < count && unitOf(header, i) == '\\') ++i;
+      if (i == count) break;
+      if (!any) continue;  // separators right after the root
+    } else {
+      ++i;
+    }
+    any = true;
+    if (j == targetLength) return targetLength == 0 || unit == '\\' ? kBelowTarget : kUnrelated;
+    uint32_t wanted = static_cast<uint16_t>(target[j]);
+    if (unit != wanted && nUnicode::foldCase(static_cast<tWChar>(unit)) !=
+                              nUnicode::foldCase(target[j])) {
       return kUnrelated;
     }
+    ++j;
   }
-  if (restLength == targetLength) return kSame;
-  if (restLength > targetLength) {
-    return targetLength == 0 || rest[targetLength] == '\\' ? kBelowTarget : kUnrelated;
-  }
-  return restLength == 0 || target[restLength] == '\\' ? kAboveTarget : kUnrelated;
+  if (j == targetLength) return kSame;
+  if (j == 0) return kAboveTarget;
+  return target[j] == '\\' ? kAboveTarget : kUnrelated;
 }
 
-// Follows one key and, when a name is given, one of its values.
-class tKeyFollower : public nRegistryText::tRegistryTextHandler {
+tRelation relateDecoded(const nRegistryText::tSpan& header, const tWChar* target,
+                        size_t targetLength) {
+  static const char kLong[] = "HKEY_LOCAL_MACHINE";
+  static const char kShort[] = "HKLM";
+  nRegistryText::tUnitReader reader(header, nRegistryText::tUnitReader::kKeyPath);
+  tWChar unit = 0;
+  size_t rootLength = 0;
+  bool isLong = true, isShort = true, more;
+  while ((more = reader.next(unit)) && unit != '\\') {
+    tWChar folded = nUnicode::foldCase(unit);
+    isLong = isLong && rootLength < sizeof kLong - 1 && folded == static_cast<tWChar>(kLong[rootLength]);
+    isShort = isShort && rootLength < sizeof kShort - 1 &&
+              folded == static_cast<tWChar>(kShort[rootLength]);
+    ++rootLength;
+  }
+  if (!(isLong && rootLength == sizeof kLong - 1) && !(isShort && rootLength == sizeof kShort - 1)) {
+    return kUnrelated;
+  }
+  if (!more) return targetLength == 0 ? kSame : kAboveTarget;
+  size_t i = 0;
+  while (reader.next(unit)) {
+    if (i == targetLength) return targetLength == 0 || unit == '\\' ? kBelowTarget : kUnrelated;
+    if (unit != target[i] && nUnicode::foldCase(unit) != nUnicode::foldCase(target[i])) {
+      return kUnrelated;
+    }
+    ++i;
+  }
+  if (i == targetLength) return kSame;
+  return target[i] == '\\' ? kAboveTarget : kUnrelated;
+}
+
+// Follows one key and, when a name is given, the last line of one of its values.
+class tKeyFollower : public nRegistryText::tRegistryLineHandler {
  public:
   tKeyFollower(const tWChar* path, size_t length, const tWChar* name, size_t nameLength)
       : path_(path), length_(length), name_(name), nameLength_(nameLength),
-        exists_(length == 0), inKey_(false), found_(false), type_(0) {}
+        exists_(length == 0), found_(false), value_(), firstHeader_(nullptr) {}
 
-  bool onKey(const tWChar* path, size_t length, bool remove) override {
-    tRelation relation = relate(path, length, path_, length_);
-    inKey_ = !remove && relation == kSame;
+  nRegistryText::tKeyInterest onKey(const nRegistryText::tSpan& path, bool remove) override {
+    tRelation relation = relate(path, path_, length_);
     if (!remove && (relation == kSame || relation == kBelowTarget)) exists_ = true;
+    if (!remove && relation == kSame && firstHeader_ == nullptr) firstHeader_ = path.start;
     if (remove && length_ != 0 && (relation == kSame || relation == kAboveTarget)) {
       exists_ = false;
       found_ = false;  // the key's values go with it
     }
-    return true;
+    return !remove && relation == kSame && name_ != nullptr ? nRegistryText::kWantValues
+                                                            : nRegistryText::kSkipValues;
   }
 
-  bool onValue(const tWChar* name, size_t nameLength, bool remove, u32 type,
-               const uint8_t* data, size_t size) override {
-    if (!inKey_ || name_ == nullptr ||
-        !nUnicode::equalIgnoringCase(name, nameLength, name_, nameLength_)) {
-      return true;
+  bool onValue(const nRegistryText::tSpan& name, bool isDefault,
+               const nRegistryText::tValue& value) override {
+    bool same = isDefault ? nameLength_ == 0
+                          : nRegistryText::quotedEqualsIgnoringCase(name, name_, nameLength_);
+    if (same) {
+      found_ = value.form != nRegistryText::kFormRemove;
+      value_ = value;
     }
-    found_ = !remove;
-    type_ = type;
-    data_.clear();
-    return data_.append(reinterpret_cast<const char*>(data), size);
+    return true;
   }
 
   bool exists() const { return exists_; }
   bool found() const { return found_; }
-  u32 type() const { return type_; }
-  const tString& data() const { return data_; }
-  bool outOfMemory() const { return data_.isAllocationFailed(); }
+  const nRegistryText::tValue& value() const { return value_; }
+  const uint8_t* firstHeader() const { return firstHeader_; }
 
  private:
   const tWChar* path_;
@@ -106,36 +181,25 @@ class tKeyFollower : public nRegistryText::tRegistryTextHandler {
   const tWChar* name_;
   size_t nameLength_;
   bool exists_;
-  bool inKey_;
   bool found_;
-  u32 type_;
-  tString data_;
+  nRegistryText::tValue value_;
+  const uint8_t* firstHeader_;
 };
 
-i32 follow(const uint8_t* text, size_t size, tKeyFollower& follower) {
+i32 follow(const uint8_t* text, size_t size, bool trusted, tKeyFollower& follower,
+           size_t resumeAt = 0) {
   nRegistryText::tParseResult result =
-      nRegistryText::parseRegistryText(text, size, follower, nullptr);
+      nRegistryText::scanRegistryText(text, size, follower, trusted, nullptr, resumeAt);
   if (result == nRegistryText::kParseMalformed) return kRegistryBadDatabase;
-  if (result != nRegistryText::kParseOk || follower.outOfMemory()) return kRegistryOutOfMemory;
+  if (result != nRegistryText::kParseOk) return kRegistryOutOfMemory;
   return kRegistrySuccess;
 }
 
-// The registry's answer for a value: the narrow form converts the text types.
-bool answerBytes(u32 type, const tString& raw, bool narrow, tString& answer) {
-  if (!narrow || !isTextType(type)) return answer.append(raw);
-  tWString units;
-  size_t count = raw.size() / 2;
-  if (!units.reserve(count)) return false;
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(raw.c_str());
-  for (size_t i = 0; i < count; ++i) {
-    units.push_back(static_cast<tWChar>(bytes[2 * i] | (bytes[2 * i + 1] << 8)));
-  }
-  size_t length = nUnicode::utf8LengthOf(units.c_str(), units.size());
-  if (!answer.resize(length)) return false;
-  if (length != 0) {
-    nUnicode::writeUtf8(units.c_str(), units.size(), reinterpret_cast<uint8_t*>(answer.data()));
-  }
-  return true;
+// The registry's answer for a value, written straight to data (room bytes) or counted: the
+// narrow form converts the text types to UTF-8.
+size_t answer(const nRegistryText::tValue& value, bool narrow, uint8_t* data, size_t room) {
+  return narrow && isTextType(value.type) ? nRegistryText::writeValueTextUtf8(value, data, room)
+                                          : nRegistryText::writeValueData(value, data, room);
 }
 
 }  // namespace
@@ -162,39 +226,52 @@ bool appendViewPath(const tWChar* path, size_t length, bool view32, tWString& ou
   return !out.isAllocationFailed();
 }
 
-i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length) {
+i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length, bool trusted,
+            size_t* firstHeader) {
   tKeyFollower follower(path, length, nullptr, 0);
-  i32 result = follow(text, size, follower);
+  i32 result = follow(text, size, trusted, follower);
+  if (firstHeader != nullptr) {
+    *firstHeader = follower.firstHeader() != nullptr
+                       ? static_cast<size_t>(follower.firstHeader() - text) : 0;
+  }
   if (result != kRegistrySuccess) return result;
   return follower.exists() ? kRegistrySuccess : kRegistryFileNotFound;
 }
 
 i32 queryValue(const uint8_t* text, size_t size, const tWChar* path, size_t length,
                const tWChar* name, size_t nameLength, bool narrow, u32* type, uint8_t* data,
-               u32* dataSize) {
+               u32* dataSize, bool trusted, size_t firstHeader) {
   if (dataSize == nullptr && data != nullptr) return kRegistryInvalidParameter;
   static const tWChar kNoName[1] = {0};
   tKeyFollower follower(path, length, name != nullptr ? name : kNoName,
                         name != nullptr ? nameLength : 0);
-  i32 result = follow(text, size, follower);
+  i32 result = follow(text, size, trusted, follower, firstHeader);
   if (result != kRegistrySuccess) return result;
   if (!follower.exists() || !follower.found()) return kRegistryFileNotFound;
 
-  tString answer;
-  if (!answerBytes(follower.type(), follower.data(), narrow, answer)) return kRegistryOutOfMemory;
-  if (answer.size() > 0xFFFFFFFFu) return kRegistryOutOfMemory;
-  u32 needed = static_cast<u32>(answer.size());
-  if (type != nullptr) *type = follower.type();
+  size_t needed = answer(follower.value(), narrow, nullptr, 0);
+  if (needed > 0xFFFFFFFFu) return kRegistryOutOfMemory;
+  if (type != nullptr) *type = follower.value().type;
   if (dataSize == nullptr) return kRegistrySuccess;
   if (data != nullptr) {
     if (*dataSize < needed) {
-      *dataSize = needed;
+      *dataSize = static_cast<u32>(needed);
       return kRegistryMoreData;
     }
-    if (needed != 0) memcpy(data, answer.c_str(), needed);
+    if (needed != 0) answer(follower.value(), narrow, data, needed);
   }
-  *dataSize = needed;
+  *dataSize = static_cast<u32>(needed);
   return kRegistrySuccess;
+}
+
+bool diagnose(const uint8_t* text, size_t size, size_t* line, size_t* column) {
+  tKeyFollower follower(nullptr, 0, nullptr, 0);
+  nRegistryText::tParseError error;
+  nRegistryText::tParseResult result =
+      nRegistryText::scanRegistryText(text, size, follower, false, &error);
+  *line = error.line;
+  *column = error.column;
+  return result != nRegistryText::kParseMalformed;
 }
 
 }  // namespace nRegistryStore

@@ -24,8 +24,13 @@ namespace nRegistryStore {
 bool appendViewPath(const tWChar* path, size_t length, bool view32, tWString& out);
 
 // Whether the key (a path relative to HKEY_LOCAL_MACHINE) exists: kRegistrySuccess,
-// kRegistryFileNotFound, kRegistryBadDatabase for a malformed text, kRegistryOutOfMemory.
-i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length);
+// kRegistryFileNotFound, kRegistryBadDatabase for a malformed text. trusted: the text was
+// found well-formed before (a findKey of the same bytes succeeded or answered
+// kRegistryFileNotFound), so lines of other keys are skipped unread.
+// firstHeader, when given, receives where the first header of the key itself lies (a byte
+// offset, 0 when there is none), for queryValue to start from.
+i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length,
+            bool trusted = false, size_t* firstHeader = nullptr);
 
 // Answers a value query as RegQueryValueEx does (src/os/registry.h): type may be null; with
 // data null *size receives the size of the data; with a buffer too small, *size receives the
@@ -34,7 +39,11 @@ i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length)
 // other type as its raw bytes. An empty name is the default value.
 i32 queryValue(const uint8_t* text, size_t size, const tWChar* path, size_t length,
                const tWChar* name, size_t nameLength, bool narrow, u32* type, uint8_t* data,
-               u32* dataSize);
+               u32* dataSize, bool trusted = false, size_t firstHeader = 0);
+
+// Whether the text is well-formed; if not, the 1-based line and column (in characters) of
+// the first fault.
+bool diagnose(const uint8_t* text, size_t size, size_t* line, size_t* column);
 
 }  // namespace nRegistryStore
 }  // namespace nZORAK100

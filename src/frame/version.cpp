@@ -9,12 +9,9 @@ namespace {
 const u32 kCurrentVersion = 0x0220C000;           // 2.2.0f0
 const u32 kOldestCompatibleVersion = 0x01004404;  // 1.0.0a1028
 
-// The trace entry names this file as recorded when the module was built.
-#if defined(ZORAKU_SOURCE_ROOT)
-const char kSourcePath[] = ZORAKU_SOURCE_ROOT "/frame/version.cpp";
-#else
+// The trace entry names this file relative to the source root ("src/frame/version.cpp"): the
+// build maps the root away (-ffile-prefix-map, cmake/ZorakuBuild.cmake).
 const char kSourcePath[] = __FILE__;
-#endif
 
 const char kCategory[] = "warning";
 const char kComponent[] = "zoraku";

@@ -4,13 +4,16 @@
 //
 // src/os/win32 passes them to RegOpenKeyEx / RegQueryValueEx / RegCloseKey. src/os/posix
 // answers them from the configuration store, a text file in the .reg export format (see
-// docs/configuration-store.md); each open reads the file afresh.
+// docs/configuration-store.md); each open reads the file afresh, except within a
+// tRegistryReadScope.
 //
 // Tests replace entries to fail a step on purpose and restore the table with tOsOverride.
 #ifndef ZORAKU_SRC_OS_REGISTRY_H
 #define ZORAKU_SRC_OS_REGISTRY_H
 
 #include <stdint.h>
+
+#include <stddef.h>
 
 #include <zoraku/types.h>
 
@@ -64,6 +67,30 @@ struct tRegistryCalls {
 
 // The live table of the target.
 tRegistryCalls& registryCalls();
+
+// Off Windows: reads the store file as an open does and tells how it went: kRegistrySuccess,
+// kRegistryFileNotFound (no file), kRegistryAccessDenied, kRegistryFileTooLarge,
+// kRegistryOutOfMemory, or kRegistryBadDatabase with the line and column of the first fault.
+// On Windows kRegistryInvalidParameter: there is no store.
+i32 diagnoseStore(size_t* line, size_t* column);
+
+// One public call's reads of the configuration store: while a scope lives, the keys opened
+// on its thread off Windows answer from one read of the store file (the first open reads and
+// checks it; later opens and every query answer from that text). Nothing outlives the
+// scope, so the next call sees the file as it is then. No effect on Windows.
+struct tRegistryReadScope {
+  tRegistryReadScope();
+  ~tRegistryReadScope();
+  tRegistryReadScope(const tRegistryReadScope&) = delete;
+  tRegistryReadScope& operator=(const tRegistryReadScope&) = delete;
+
+  tRegistryReadScope* outer;
+  bool read;      // the file has been read (result holds how it went)
+  bool checked;   // text is known well-formed
+  i32 result;
+  uint8_t* text;  // from moduleAllocate, released with the scope
+  size_t size;
+};
 
 }  // namespace nOs
 }  // namespace nZORAK100

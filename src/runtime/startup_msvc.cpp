@@ -131,6 +131,25 @@ struct tTlsDirectory {
   unsigned long characteristics;
 };
 extern const tTlsDirectory _tls_used = {&_tls_start, &_tls_end, &_tls_index, &__xl_a + 1, 0, 0};
+
+// thread_local objects with a dynamic initialiser: the compiler lists their initialisers in
+// .CRT$XDU, to be run for every thread as it starts (and for the thread that loads the
+// module); the loader calls __dyn_tls_init (the name the compiler asks for) through the TLS
+// callback list, which .CRT$XLA/XLZ bound.
+#pragma section(".CRT$XDA", long, read)
+#pragma section(".CRT$XDZ", long, read)
+#pragma section(".CRT$XLC", long, read)
+__declspec(allocate(".CRT$XDA")) tInitialiser zorakuRuntimeXdA = nullptr;
+__declspec(allocate(".CRT$XDZ")) tInitialiser zorakuRuntimeXdZ = nullptr;
+void __stdcall __dyn_tls_init(void*, unsigned long reason, void*) {
+  const unsigned long kProcessAttach = 1, kThreadAttach = 2;
+  if (reason != kProcessAttach && reason != kThreadAttach) return;
+  for (tInitialiser* at = &zorakuRuntimeXdA + 1; at < &zorakuRuntimeXdZ; ++at) {
+    if (*at != nullptr) (*at)();
+  }
+}
+__declspec(allocate(".CRT$XLC")) tTlsCallback zorakuRuntimeThreadCallback =
+    __dyn_tls_init;
 }  // extern "C"
 __asm__(R"(
   .globl __tls_array

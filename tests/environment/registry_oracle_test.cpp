@@ -458,7 +458,7 @@ TEST_F(RegistryOracle, StoreAgreesWithTheImportedRegistry) {
       SCOPED_TRACE(std::string(fixture.name) + " (" + encoding.first + ")");
       const tBytes& text = encoding.second;
       tMentions check;
-      nRegistryText::tParseError error{0};
+      nRegistryText::tParseError error{0, 0};
       ASSERT_EQ(nRegistryText::kParseOk,
                 nRegistryText::parseRegistryText(text.data(), text.size(), check, &error))
           << "line " << error.line;

@@ -243,4 +243,67 @@ TEST_F(RegistryFile, SeamAnswersAsTheRegistryDoes) {
   EXPECT_EQ(nOs::kRegistryInvalidHandle, calls.queryValueA(nullptr, "t", nullptr, nullptr, &size));
 }
 
+// The diagnosis says why the store cannot be read and, for a malformed one, where: the line
+// and the character (not the byte or unit) of the first fault, in either encoding.
+TEST_F(RegistryFile, DiagnosisTellsWhyAndWhere) {
+  auto utf16 = [](const std::u16string& text) {
+    std::string bytes = "\xFF\xFE";
+    for (char16_t unit : text) {
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+      bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    return bytes;
+  };
+  const std::string v5 = "Windows Registry Editor Version 5.00\r\n";
+  struct tCase {
+    const char* name;
+    std::string bytes;
+    tStoreCondition condition;
+    u32 line, column;
+  };
+  const tCase cases[] = {
+      {"well-formed", v5 + "[HKLM\\A]\r\n\"a\"=\"x\"\r\n", kStoreReadable, 0, 0},
+      {"empty file", "", kStoreMalformed, 1, 1},
+      {"wrong header", "Windows Registry Editor 5\r\n", kStoreMalformed, 1, 1},
+      {"value before any key", v5 + "\"a\"=\"x\"\r\n", kStoreMalformed, 2, 1},
+      {"bad escape after non-ASCII text", v5 + "[HKLM\\A]\r\n\"\xC3\xA9t\xC3\xA9\"=\"a\\q\"\r\n",
+       kStoreMalformed, 3, 10},
+      {"a syntax fault on a line before invalid UTF-8", v5 + "[HKLM\\A]\r\nbad\r\n\xFF\r\n",
+       kStoreMalformed, 3, 1},
+      {"invalid UTF-8 inside a line", v5 + "; ok\r\n; \xC3\xA9\xC3\r\n", kStoreMalformed, 3, 4},
+      {"UTF-16 with a character outside the BMP before the fault",
+       utf16(u"Windows Registry Editor Version 5.00\r\n[HKLM\\A]\r\n\"\U0001F600\"=x\r\n"),
+       kStoreMalformed, 3, 5},
+      {"UTF-16 with a lone surrogate", utf16(u"Windows Registry Editor Version 5.00\r\n; \xDC00\r\n"),
+       kStoreMalformed, 2, 3},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.bytes);
+    u32 line = 99, column = 99;
+    EXPECT_EQ(c.condition, diagnoseConfigurationStore(&line, &column));
+    EXPECT_EQ(c.line, line);
+    EXPECT_EQ(c.column, column);
+  }
+  write(v5);
+  EXPECT_EQ(kStoreReadable, diagnoseConfigurationStore(nullptr, nullptr));
+}
+
+TEST_F(RegistryFile, DiagnosisOfAFileThatCannotBeRead) {
+  u32 line = 99, column = 99;
+  std::remove(file_.c_str());
+  EXPECT_EQ(kStoreMissing, diagnoseConfigurationStore(&line, &column));
+  EXPECT_EQ(0u, line);
+  EXPECT_EQ(0u, column);
+  ASSERT_EQ(0, mkdir(file_.c_str(), 0700));
+  EXPECT_EQ(kStoreUnreadable, diagnoseConfigurationStore(&line, &column));
+  rmdir(file_.c_str());
+  {
+    std::ofstream big(file_, std::ios::binary);
+    big.seekp(16 * 1024 * 1024);
+    big.put('x');  // one byte past the bound
+  }
+  EXPECT_EQ(kStoreTooLarge, diagnoseConfigurationStore(&line, &column));
+}
+
 }  // namespace

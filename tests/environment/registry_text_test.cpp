@@ -102,7 +102,7 @@ class tRecorder : public tRegistryTextHandler {
 std::vector<std::string> parse(const std::vector<uint8_t>& bytes, tParseResult expected = kParseOk,
                                size_t* errorLine = nullptr) {
   tRecorder recorder;
-  tParseError error{99};
+  tParseError error{99, 99};
   tParseResult result = parseRegistryText(bytes.data(), bytes.size(), recorder, &error);
   EXPECT_EQ(expected, result);
   if (errorLine != nullptr) *errorLine = error.line;
@@ -260,6 +260,38 @@ TEST(RegistryText, MalformedTextStopsAtTheFaultyLine) {
     parse(c.bytes, kParseMalformed, &line);
     EXPECT_EQ(c.line, line);
   }
+  // One rule for both encodings: a surrogate code point standing alone is malformed in UTF-16
+  // as it is in UTF-8 (above), wherever it stands — a value, a name, a comment.
+  auto withUnit = [](const std::string& before, uint32_t unit, const std::string& after) {
+    std::vector<uint8_t> bytes = utf16le(before);
+    bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    std::vector<uint8_t> rest = utf16le(after, false);
+    bytes.insert(bytes.end(), rest.begin(), rest.end());
+    return bytes;
+  };
+  struct tSurrogate {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t line;
+  };
+  const tSurrogate surrogates[] = {
+      {"lone high surrogate in a value", withUnit(kV5 + kKey + "\"a\"=\"x", 0xD800, "\"\r\n"), 4},
+      {"lone low surrogate in a value", withUnit(kV5 + kKey + "\"a\"=\"x", 0xDC80, "\"\r\n"), 4},
+      {"high surrogate at the end", withUnit(kV5 + kKey + "\"a\"=\"x\"\r\n;", 0xDBFF, ""), 5},
+      {"lone surrogate in a name", withUnit(kV5 + kKey + "\"", 0xDFFF, "\"=\"x\"\r\n"), 4},
+      {"lone surrogate in a comment", withUnit(kV5 + "; ", 0xDC00, "\r\n" + kKey), 3},
+  };
+  for (const tSurrogate& c : surrogates) {
+    SCOPED_TRACE(c.name);
+    size_t line = 0;
+    parse(c.bytes, kParseMalformed, &line);
+    EXPECT_EQ(c.line, line);
+  }
+  // A pair stays a character: U+1F600 in UTF-16 and in UTF-8 reads the same.
+  EXPECT_EQ(parse(utf8(kV5 + kKey + "\"a\"=\"\xF0\x9F\x98\x80\"\r\n")),
+            parse(withUnit(kV5 + kKey + "\"a\"=\"\xF0\x9F\x98\x80", '"', "\r\n")));
+
   // An odd byte at the end of UTF-16 text.
   std::vector<uint8_t> odd = utf16le(kV5 + kKey + "\"a\"=\"x\"\r\n");
   odd.push_back('x');

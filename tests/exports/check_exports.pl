@@ -138,13 +138,23 @@ sub microsoft_exports {
   fail("no exports read from $dll") unless @mangled;
   my @gnu = grep { /^_Z/ } @mangled;
   fail("$dll exports GNU-mangled names, e.g. $gnu[0]") if @gnu;
-  my %names;
+  my (%names, @conventions);
   for my $name (@mangled) {
     if ($name !~ /^\?/) { $names{$name} = $name; next; }  # a C name
     my ($text) = grep { /\S/ && $_ ne $name } run($undname, $name);
     fail("$undname cannot demangle $name") if !defined $text || $text =~ /^error/;
+    # Visual C++'s defaults: __thiscall for members (__cdecl when variadic), __cdecl for free
+    # functions and static members.
+    if ($text =~ /\b(__\w+call)\b/) {
+      my $convention = $1;
+      my $member = $text =~ /^(?:public|protected|private): (?!static )/;
+      my $want = $member && $text !~ /\.\.\.\)/ ? '__thiscall' : '__cdecl';
+      push @conventions, "$text ($convention, not $want)" if $convention ne $want;
+    }
     $names{microsoft_to_list_form($text)} = $name;
   }
+  fail("$dll exports functions of another calling convention than the default:\n  " .
+       join("\n  ", @conventions)) if @conventions;
   return %names;
 }
 

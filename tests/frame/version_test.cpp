@@ -136,6 +136,9 @@ TEST(VersionTest, FailedCheckTracesTheDocumentedSequence) {
     EXPECT_EQ(calls[3].stream, calls[5].stream);
     EXPECT_EQ(calls[3].stream, calls[6].stream);
     EXPECT_NE(std::string::npos, calls[6].text.find(c.message)) << calls[6].text;
+    // The line as the trace library writes it names the source relative to the root.
+    EXPECT_NE(std::string::npos, calls[6].text.find(ZORAKU_TEST_VERSION_SOURCE)) << calls[6].text;
+    EXPECT_EQ(std::string::npos, calls[6].text.find(ZORAKU_TEST_BUILD_ROOT)) << calls[6].text;
   }
 }
 

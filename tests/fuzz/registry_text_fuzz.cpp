@@ -90,6 +90,18 @@ void checkValueQueries(const uint8_t* text, size_t size, const std::u16string& k
   u32 needed = 0;
   i32 result = nRegistryStore::queryValue(text, size, path.c_str(), path.size(), value.c_str(),
                                           value.size(), narrow, &type, nullptr, &needed);
+  // The trusted walk of the same well-formed text, from the key's first header, agrees.
+  size_t firstHeader = 0;
+  i32 found = nRegistryStore::findKey(text, size, path.c_str(), path.size(), false, &firstHeader);
+  u32 trustedType = 0xDEAD, trustedNeeded = 0;
+  i32 trusted = nRegistryStore::queryValue(text, size, path.c_str(), path.size(), value.c_str(),
+                                           value.size(), narrow, &trustedType, nullptr,
+                                           &trustedNeeded, true, firstHeader);
+  if (found == nOs::kRegistrySuccess &&
+      (trusted != result || trustedType != type || trustedNeeded != needed)) {
+    abort();
+  }
+  if (found == nOs::kRegistryFileNotFound && result == nOs::kRegistrySuccess) abort();
   if (result == nOs::kRegistryOutOfMemory || result == nOs::kRegistryFileNotFound) return;
   if (result != nOs::kRegistrySuccess) abort();
   uint8_t* data = static_cast<uint8_t*>(malloc(needed + 1));

@@ -101,3 +101,105 @@ TEST(LogTest, AnnouncementsReachStandardErrorOnlyWhenAskedFor) {
     EXPECT_EQ(0u, written.find("package event 3 (process detach) of m.dll")) << written;
   }
 }
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+namespace {
+
+// Runs body in a child process with standard error sent to errPath; false when the child has
+// not ended within the limit (it is killed then).
+bool endsWithin(std::chrono::seconds limit, const std::string& errPath, void (*body)()) {
+  pid_t child = fork();
+  if (child == 0) {
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    body();
+    _exit(0);
+  }
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+// Both sinks name a FIFO (nobody reading it, or a reader that never reads), a directory, a
+// character device: each call returns at once, the lines reach standard error, and a path
+// that is not a regular file is warned about once per variable.
+TEST(LogTest, ALogFileThatIsNotARegularFileNeverBlocks) {
+  ztest::tScratchDir scratch;
+  const std::string fifo = scratch / "fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  scratch.makeDir("dir");
+  struct tCase {
+    const char* name;
+    std::string path;
+    bool readerOpen;
+    bool warned;
+  };
+  const tCase cases[] = {
+      {"FIFO nobody reads", fifo, false, true},
+      {"FIFO whose reader never reads", fifo, true, true},
+      {"character device", "/dev/zero", false, true},
+      {"directory", scratch / "dir", false, false},
+  };
+  for (const char* variable : {"TAVIRU_LOG_FILE", "BRASKU_LOG_FILE"}) {
+    for (const tCase& c : cases) {
+      SCOPED_TRACE(std::string(variable) + ", " + c.name);
+      int reader = c.readerOpen ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      ztest::tScopedEnvironment sink(variable, c.path.c_str());
+      static const char* current;
+      current = variable;
+      const std::string err = scratch / "stderr";
+      EXPECT_TRUE(endsWithin(std::chrono::seconds(20), err, [] {
+        tavWriteLine(current, "first line");
+        tavWriteLine(current, "second line");
+      }));
+      std::string written = readAll(err);
+      std::string warning = std::string("taviru: ") + variable + " names '" + c.path +
+                            "', which is not a regular file; log lines go to standard error\n";
+      EXPECT_EQ((c.warned ? warning : "") + "first line\nsecond line\n", written);
+      if (reader >= 0) {
+        char byte;
+        EXPECT_GE(0, read(reader, &byte, 1));  // nothing was written to the FIFO
+        close(reader);
+      }
+    }
+  }
+}
+
+// A regular file still receives every line, appended.
+TEST(LogTest, ALogFileReceivesLinesAppended) {
+  ztest::tScratchDir scratch;
+  scratch.makeFile("log", "earlier\n");
+  const std::string log = scratch / "log";
+  ztest::tScopedEnvironment sink("TAVIRU_LOG_FILE", log.c_str());
+  testing::internal::CaptureStderr();
+  tavWriteLine("TAVIRU_LOG_FILE", "one");
+  tavWriteLine("TAVIRU_LOG_FILE", "two");
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  EXPECT_EQ("earlier\none\ntwo\n", readAll(log));
+}
+#endif

@@ -276,6 +276,17 @@ TEST(OutOfMemorySweep, ConfigurationStoreQueriesFailCleanly) {
     // The value, or the default on any failure; never anything else.
     EXPECT_TRUE(timeout == 0x1234 || (timeout == 77 && fault.injected())) << timeout;
   });
+  ztest::sweepAllocations("diagnoseConfigurationStore", [](ztest::tAllocationFault& fault) {
+    u32 line = 9, column = 9;
+    fault.arm();
+    tStoreCondition condition = diagnoseConfigurationStore(&line, &column);
+    fault.disarm();
+    // Readable, or out of memory when an allocation failed; never malformed.
+    EXPECT_TRUE(condition == kStoreReadable || (condition == kStoreOutOfMemory && fault.injected()))
+        << condition;
+    EXPECT_EQ(0u, line);
+    EXPECT_EQ(0u, column);
+  });
 }
 #endif
 

@@ -5,7 +5,7 @@
 #                    [REGISTRY <file> | REGISTRY NONE]
 #                    [COMPONENT_PATH a,b] [DEFAULT_LOG] [ENV NAME=value ...]
 #                    [NAMES] [CWD <folder>] [STDOUT_FILE <file>]
-#                    [JSON_NAMES <name>...] [JQ])
+#                    [JSON_NAMES <name>...] [JQ] [READ_ONLY <path>...])
 # One CTest test that runs the program (through the cross-compiling emulator where there is
 # one) and checks its exit status, and that every regex matches its stream; OUT_EMPTY and
 # ERR_EMPTY require the stream to stay empty. Line ends are compared as "\n" on every target.
@@ -36,6 +36,7 @@
 # leaves TAVIRU_LOG_FILE unset, and the log then goes to stderr too. ENV sets further
 # variables for the program.
 #
+# READ_ONLY takes the write bits off those scratch files before the run.
 # NAMES adds the hostile names of run_and_check.cmake to the scratch folder; CWD runs the
 # program in that folder of the scratch; STDOUT_FILE sends standard output to a file unread
 # (/dev/full). JSON_NAMES reads standard output with Python's strict json module and compares
@@ -45,7 +46,7 @@
 function(zoraku_output_case name)
   cmake_parse_arguments(PARSE_ARGV 1 C "OUT_EMPTY;ERR_EMPTY;DEFAULT_LOG;SCRATCH;NAMES;JQ"
     "PROGRAM;ARGS;EXIT;OUT;ERR;JSON;OUT_WIN64;JSON_WIN64;COMPONENT_PATH;REGISTRY;CWD;STDOUT_FILE"
-    "ENV;PRESENT;ABSENT;JSON_NAMES")
+    "ENV;PRESENT;ABSENT;JSON_NAMES;READ_ONLY")
   set(defines -DPROGRAM=$<TARGET_FILE:${C_PROGRAM}> "-DARGS=${C_ARGS}" -DEXPECT_EXIT=${C_EXIT})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(APPEND defines -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
@@ -70,6 +71,10 @@ function(zoraku_output_case name)
   endif()
   if(C_NAMES)
     list(APPEND defines -DMAKE_NAMES=ON)
+  endif()
+  if(C_READ_ONLY)
+    list(JOIN C_READ_ONLY "@@" paths)
+    list(APPEND defines "-DREAD_ONLY=${paths}")
   endif()
   if(DEFINED C_CWD)
     list(APPEND defines "-DCWD=${C_CWD}")

@@ -8,6 +8,7 @@
 #   [-DCOMPONENT_PATH=<folder>,<folder>...]  TAVIRU_COMPONENT_PATH, with the platform's separator
 #   [-DLOG_FILE=<file>]  TAVIRU_LOG_FILE (emptied first); unset without it
 #   [-DMAKE_NAMES=ON]  the hostile names below, under <scratch>/names
+#   [-DREAD_ONLY=<path>@@...]  scratch files made read-only (no write bit) before the run
 #   [-DCWD=<folder>]  run in <scratch>/<folder> instead of the current folder
 #   [-DSTDOUT_FILE=<file>]  standard output goes to the file (e.g. /dev/full), unread
 #   [-DPYTHON=<python3> -DJSON_NAMES=<name>@@...]  stdout parsed by Python's strict json
@@ -70,6 +71,13 @@ if(MAKE_NAMES)
       file(WRITE "${SCRATCH}/names/${name}" "hostile\n")
     endforeach()
   endif()
+endif()
+
+if(DEFINED READ_ONLY)
+  string(REPLACE "@@" ";" paths "${READ_ONLY}")
+  foreach(path IN LISTS paths)
+    file(CHMOD "${SCRATCH}/${path}" PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  endforeach()
 endif()
 
 # The configuration: a file natively, the prefix's registry under Wine.

@@ -2,8 +2,13 @@
 #include "os.h"
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdint.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <taviru/loader.h>
 
@@ -34,6 +39,36 @@ bool ownDirectory(char* buffer, size_t size) {
   buffer[length] = '\0';
   return true;
 }
+
+tLogFileOpen openLogFile(const char* path, void** file) {
+  *file = nullptr;
+  int fd;
+  do {
+    // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) instead of waiting for one.
+    fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ENXIO ? kLogFileNotRegular : kLogFileFailed;
+  struct stat facts;
+  if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+    close(fd);
+    return kLogFileNotRegular;
+  }
+  *file = reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);
+  return kLogFileOpened;
+}
+
+void writeLogFile(void* file, const char* text, size_t length) {
+  int fd = static_cast<int>(reinterpret_cast<intptr_t>(file) - 1);
+  while (length > 0) {
+    ssize_t written = write(fd, text, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text += written;
+    length -= static_cast<size_t>(written);
+  }
+}
+
+void closeLogFile(void* file) { close(static_cast<int>(reinterpret_cast<intptr_t>(file) - 1)); }
 
 // CLOCK_MONOTONIC_RAW is not slewed by NTP, so its rate is exactly one count per nanosecond.
 uint64_t readTimebase() {

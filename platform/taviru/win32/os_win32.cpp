@@ -25,6 +25,39 @@ void* findSymbol(void* library, const char* name) {
 
 void closeLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
+tLogFileOpen openLogFile(const char* path, void** file) {
+  *file = nullptr;
+  // A pipe, a console or a device is not a log file: CreateFile of those never waits, and
+  // GetFileType tells them apart from a file on disk.
+  HANDLE handle = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
+                                                          FILE_SHARE_DELETE,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_PIPE_BUSY ? kLogFileNotRegular : kLogFileFailed;
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return kLogFileNotRegular;
+  }
+  *file = handle;
+  return kLogFileOpened;
+}
+
+void writeLogFile(void* file, const char* text, size_t length) {
+  while (length > 0) {
+    DWORD written = 0;
+    DWORD chunk = length > 0x40000000u ? 0x40000000u : static_cast<DWORD>(length);
+    if (!WriteFile(static_cast<HANDLE>(file), text, chunk, &written, nullptr) || written == 0) {
+      return;
+    }
+    text += written;
+    length -= written;
+  }
+}
+
+void closeLogFile(void* file) { CloseHandle(static_cast<HANDLE>(file)); }
+
 bool ownDirectory(char* buffer, size_t size) {
   HMODULE self = nullptr;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |

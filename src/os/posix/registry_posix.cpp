@@ -3,12 +3,14 @@
 //
 // The file is named by the environment variable ZORAKU_REGISTRY (ignored in set-user-ID and
 // other secure-execution processes), else /etc/zoraku/registry.reg. Opening a key reads the
-// file afresh into a snapshot that the key's queries answer from; nothing outlives the key.
+// file afresh into a snapshot that the key's queries answer from; nothing outlives the key,
+// or the tRegistryReadScope of the public call, whose keys share one read.
 // A file that is missing, not a regular file, unreadable, larger than kMaxStoreBytes or
 // malformed opens no key at all.
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,9 +33,15 @@ const size_t kMaxStoreBytes = 16u * 1024u * 1024u;
 const char kDefaultStorePath[] = "/etc/zoraku/registry.reg";
 
 struct tStoreKey {
-  tString text;    // the file as read when the key was opened
-  tWString path;   // the key in the view asked for, relative to HKEY_LOCAL_MACHINE
+  uint8_t* ownText;     // the file as read when the key was opened, outside a scope
+  const uint8_t* text;  // the text the key answers from: ownText or its scope's
+  size_t size;
+  size_t firstHeader;   // where the key's first header lies in the text (findKey)
+  tWString path;        // the key in the view asked for, relative to HKEY_LOCAL_MACHINE
 };
+
+// The innermost read scope of this thread.
+thread_local tRegistryReadScope* gScope = nullptr;
 
 const char* storePath() {
 #if defined(__GLIBC__)
@@ -45,7 +53,10 @@ const char* storePath() {
   return path != nullptr && *path != '\0' ? path : kDefaultStorePath;
 }
 
-i32 readStore(tString& text) {
+// The whole file in a block from moduleAllocate (*text; null when empty or on failure).
+i32 readStore(uint8_t** text, size_t* size) {
+  *text = nullptr;
+  *size = 0;
   int fd;
   do {
     fd = open(storePath(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -54,42 +65,57 @@ i32 readStore(tString& text) {
                                                          : kRegistryAccessDenied;
   i32 result = kRegistrySuccess;
   struct stat facts;
+  uint8_t* block = nullptr;
+  size_t capacity = 0;
+  size_t used = 0;
   if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
     result = kRegistryAccessDenied;
   } else if (static_cast<unsigned long long>(facts.st_size) > kMaxStoreBytes) {
     result = kRegistryFileTooLarge;
-  } else if (!text.resize(static_cast<size_t>(facts.st_size) + 1)) {
-    result = kRegistryOutOfMemory;
   } else {
-    // Read until the end, also when the file grew since fstat, but never past the bound.
-    size_t used = 0;
-    for (;;) {
-      if (used == text.size()) {
-        size_t grown = text.size() * 2;
-        if (text.size() > kMaxStoreBytes) {
+    // One byte more than the file holds, so that the end shows as a short read; read until
+    // the end, also when the file grew since fstat, but never past the bound.
+    capacity = static_cast<size_t>(facts.st_size) + 1;
+    block = static_cast<uint8_t*>(moduleAllocate(capacity));
+    if (block == nullptr) result = kRegistryOutOfMemory;
+    while (result == kRegistrySuccess) {
+      if (used == capacity) {
+        if (capacity > kMaxStoreBytes) {
           result = kRegistryFileTooLarge;
           break;
         }
-        if (grown > kMaxStoreBytes + 1) grown = kMaxStoreBytes + 1;
-        if (!text.resize(grown)) {
+        size_t grown = capacity * 2 > kMaxStoreBytes + 1 ? kMaxStoreBytes + 1 : capacity * 2;
+        uint8_t* larger = static_cast<uint8_t*>(moduleAllocate(grown));
+        if (larger == nullptr) {
           result = kRegistryOutOfMemory;
           break;
         }
+        memcpy(larger, block, used);
+        moduleRelease(block);
+        block = larger;
+        capacity = grown;
       }
-      ssize_t got = read(fd, text.data() + used, text.size() - used);
+      size_t room = capacity - used;
+      ssize_t got = read(fd, block + used, room);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
         result = kRegistryAccessDenied;
         break;
       }
-      if (got == 0) break;
       used += static_cast<size_t>(got);
+      // A regular file reads short only at its end; a full buffer may mean it grew.
+      if (static_cast<size_t>(got) < room) break;
     }
     if (result == kRegistrySuccess && used > kMaxStoreBytes) result = kRegistryFileTooLarge;
-    if (result == kRegistrySuccess) text.resize(used);
   }
   close(fd);
-  return result;
+  if (result != kRegistrySuccess) {
+    if (block != nullptr) moduleRelease(block);
+    return result;
+  }
+  *text = block;
+  *size = used;
+  return kRegistrySuccess;
 }
 
 bool use32BitView(u32 access) {
@@ -99,6 +125,7 @@ bool use32BitView(u32 access) {
 }
 
 void destroyKey(tStoreKey* key) {
+  if (key->ownText != nullptr) moduleRelease(key->ownText);
   key->~tStoreKey();
   moduleRelease(key);
 }
@@ -111,14 +138,38 @@ i32 openStoreKey(tRegistryRoot root, const tWChar* path, size_t length, u32 acce
   void* block = moduleAllocate(sizeof(tStoreKey));
   if (block == nullptr) return kRegistryOutOfMemory;
   tStoreKey* opened = ::new (nTAVIRU100::nLanguage::tPlace(), block) tStoreKey();
+  opened->ownText = nullptr;
+  opened->text = nullptr;
+  opened->size = 0;
+  opened->firstHeader = 0;
   i32 result = kRegistryOutOfMemory;
-  if (nRegistryStore::appendViewPath(path, length, use32BitView(access), opened->path)) {
-    result = readStore(opened->text);
+  bool checked = false;
+  tRegistryReadScope* scope = gScope;
+  if (opened->path.reserve(length + 12) &&
+      nRegistryStore::appendViewPath(path, length, use32BitView(access), opened->path)) {
+    if (scope == nullptr) {
+      result = readStore(&opened->ownText, &opened->size);
+      opened->text = opened->ownText;
+    } else {
+      if (!scope->read) {
+        scope->result = readStore(&scope->text, &scope->size);
+        // A failure for want of memory may pass; the next open tries again.
+        scope->read = scope->result != kRegistryOutOfMemory;
+      }
+      result = scope->result;
+      opened->text = scope->text;
+      opened->size = scope->size;
+      checked = scope->checked;
+    }
   }
   if (result == kRegistrySuccess) {
-    result = nRegistryStore::findKey(reinterpret_cast<const uint8_t*>(opened->text.c_str()),
-                                     opened->text.size(), opened->path.c_str(),
-                                     opened->path.size());
+    static const uint8_t kEmpty[1] = {0};
+    result = nRegistryStore::findKey(opened->text != nullptr ? opened->text : kEmpty,
+                                     opened->size, opened->path.c_str(), opened->path.size(),
+                                     checked, &opened->firstHeader);
+    if (scope != nullptr && (result == kRegistrySuccess || result == kRegistryFileNotFound)) {
+      scope->checked = true;
+    }
   }
   if (result != kRegistrySuccess) {
     destroyKey(opened);
@@ -151,10 +202,12 @@ i32 query(tRegistryKey key, const tWChar* name, size_t nameLength, bool narrow, 
           uint8_t* data, u32* size) {
   if (key == nullptr) return kRegistryInvalidHandle;
   tStoreKey* opened = static_cast<tStoreKey*>(key);
-  return nRegistryStore::queryValue(reinterpret_cast<const uint8_t*>(opened->text.c_str()),
-                                    opened->text.size(), opened->path.c_str(),
+  // The key was opened over a well-formed text.
+  static const uint8_t kEmpty[1] = {0};
+  return nRegistryStore::queryValue(opened->text != nullptr ? opened->text : kEmpty,
+                                    opened->size, opened->path.c_str(),
                                     opened->path.size(), name, nameLength, narrow, type, data,
-                                    size);
+                                    size, true, opened->firstHeader);
 }
 
 i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access,
@@ -189,6 +242,30 @@ i32 closeKey(tRegistryKey key) {
 }
 
 }  // namespace
+
+i32 diagnoseStore(size_t* line, size_t* column) {
+  *line = *column = 0;
+  uint8_t* text;
+  size_t size;
+  i32 result = readStore(&text, &size);
+  if (result != kRegistrySuccess) return result;
+  static const uint8_t kEmpty[1] = {0};
+  if (!nRegistryStore::diagnose(text != nullptr ? text : kEmpty, size, line, column)) {
+    result = kRegistryBadDatabase;
+  }
+  if (text != nullptr) moduleRelease(text);
+  return result;
+}
+
+tRegistryReadScope::tRegistryReadScope()
+    : outer(gScope), read(false), checked(false), result(kRegistrySuccess), text(nullptr),
+      size(0) {
+  gScope = this;
+}
+tRegistryReadScope::~tRegistryReadScope() {
+  if (text != nullptr) moduleRelease(text);
+  gScope = outer;
+}
 
 tRegistryCalls& registryCalls() {
   static tRegistryCalls calls = {openKeyA, openKeyW, queryValueA, queryValueW, closeKey};

@@ -40,6 +40,17 @@ i32 closeKey(tRegistryKey key) { return RegCloseKey(static_cast<HKEY>(key)); }
 
 }  // namespace
 
+i32 diagnoseStore(size_t* line, size_t* column) {
+  *line = *column = 0;
+  return kRegistryInvalidParameter;
+}
+
+// The registry keeps its own state; a scope changes nothing here.
+tRegistryReadScope::tRegistryReadScope()
+    : outer(nullptr), read(false), checked(false), result(kRegistrySuccess), text(nullptr),
+      size(0) {}
+tRegistryReadScope::~tRegistryReadScope() {}
+
 tRegistryCalls& registryCalls() {
   static tRegistryCalls calls = {openKeyA, openKeyW, queryValueA, queryValueW, closeKey};
   return calls;

@@ -94,6 +94,21 @@ tStore configurationStore() {
 #endif
 }
 
+// Whether the store can be read and, when it is malformed, where: the library's own diagnosis.
+void addStoreCondition(tReport& report) {
+  nZORAK100::u32 line = 0, column = 0;
+  const nZORAK100::tStoreCondition condition = nZORAK100::diagnoseConfigurationStore(&line, &column);
+  static const char* const kNames[] = {"readable", "missing", "unreadable", "too large",
+                                       "malformed", "out of memory", "not used"};
+  const std::string name = static_cast<unsigned>(condition) < 7 ? kNames[condition] : "unknown";
+  report.addText("configuration_store_state", "configuration store state", name,
+                 condition == nZORAK100::kStoreMalformed
+                     ? "(line " + std::to_string(line) + ", column " + std::to_string(column) + ")"
+                     : "");
+  report.addJsonSigned("configuration_store_error_line", line);
+  report.addJsonSigned("configuration_store_error_column", column);
+}
+
 // The key of one value in the view it is read from, as the store or the registry names it.
 // Directories are read in the process's view, the timeout in the 32-bit view; off Windows the
 // 32-bit view of SOFTWARE lives under SOFTWARE\WOW6432Node, as on 64-bit Windows.
@@ -170,6 +185,7 @@ int runInfo(const tInfoOptions& options) {
   report.addText("configuration_store", "configuration store", store.path,
                  "(" + store.chosen + ")");
   report.addJsonText("configuration_store_chosen_by", store.chosen);
+  addStoreCondition(report);
   addDirectory(report, "main_directory", "main directory", nZORAK100::getOrvDirectoryName,
                "SOFTWARE\\Corvane\\Common\\Installer", "ORVDIR");
   addDirectory(report, "shared_directory", "shared directory",
@@ -212,7 +228,9 @@ void addInfoCommand(CLI::App& app, tCommandRun& run) {
       "with the key, value name and registry view each is read from (the timeout says\n"
       "'default' when nothing usable is stored; a directory that is not set shows the\n"
       "status of its read). On Windows they come from the registry; elsewhere from the\n"
-      "configuration store named by ZORAKU_REGISTRY (default /etc/zoraku/registry.reg).\n"
+      "configuration store named by ZORAKU_REGISTRY (default /etc/zoraku/registry.reg),\n"
+      "whose state says why it cannot be read (for a malformed file, the line and\n"
+      "column of the first fault).\n"
       "Then where the platform layer's log lines go (the file named by TAVIRU_LOG_FILE,\n"
       "else stderr), the folders of TAVIRU_COMPONENT_PATH (searched for components after\n"
       "the platform layer's own folder) and how many blocks the platform allocator has\n"
@@ -220,7 +238,10 @@ void addInfoCommand(CLI::App& app, tCommandRun& run) {
       "JSON members: version, oldest_compatible_version, load_status, platform,\n"
       "platform_name, cycle_counter_frequency, cycle_counter_calibration_status,\n"
       "safer_counter_frequency, safer_counter_calibration_status, timebase_frequency,\n"
-      "configuration_store, configuration_store_chosen_by, then for main_directory,\n"
+      "configuration_store, configuration_store_chosen_by, configuration_store_state\n"
+      "(readable, missing, unreadable, too large, malformed, out of memory, or not used\n"
+      "on Windows) with configuration_store_error_line and _column (where a malformed\n"
+      "store first breaks the format, else 0), then for main_directory,\n"
       "shared_directory and driver_directory the value (null when not set), _status and\n"
       "_source; network_timeout_ms, network_timeout_source, log, component_path (an array\n"
       "of folders), live_allocator_blocks.\n");

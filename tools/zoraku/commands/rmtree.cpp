@@ -1,9 +1,12 @@
 // zoraku rmtree: removes a whole tree, or with --dry-run lists what would go.
 //
-// The removal is one call of the library's tree removal, which walks relative to the
-// directories it has opened, so that no entry swapped for a link can lead it out of the tree.
-// Removing level by level from here, to count progress, would give that up; a large tree
-// therefore gets an elapsed-time line on a terminal instead of a percentage.
+// Both are one call of the library's reported tree removal, which walks relative to the
+// directories it has opened, so that no entry swapped for a link can lead it out of the tree;
+// the dry run is the same walk removing nothing, so it lists exactly what would go. The walk
+// reports each entry as it passes and the entry where it stopped, with the OS's reason. The
+// total is not known before the walk ends, so a large removal gets a line with the elapsed
+// time and the count so far on a terminal, not a percentage.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -58,8 +61,9 @@ bool stderrIsTerminal() {
 // wiped when the removal ends.
 class tProgressLine {
  public:
-  tProgressLine(const std::string& path, bool forced)
-      : text_("zoraku: removing " + quotedPath(path) + " "), started_(std::chrono::steady_clock::now()) {
+  tProgressLine(const std::string& path, bool forced,
+                const std::atomic<unsigned long long>& removed)
+      : text_("zoraku: removing " + quotedPath(path) + " "), removed_(removed), started_(std::chrono::steady_clock::now()) {
     if (!forced && !stderrIsTerminal()) return;
     if (forced) draw();
     thread_ = std::thread([this, forced] { run(forced); });
@@ -95,14 +99,16 @@ class tProgressLine {
     static const char kSpinner[] = "|/-\\";
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    char tail[48];
-    std::snprintf(tail, sizeof tail, "%c %.1f s", kSpinner[frame_++ % 4], seconds);
+    char tail[80];
+    std::snprintf(tail, sizeof tail, "%c %.1f s, %llu removed", kSpinner[frame_++ % 4], seconds,
+                  removed_.load(std::memory_order_relaxed));
     const std::string line = text_ + tail;
     writeError("\r" + line);
     if (line.size() > drawnWidth_) drawnWidth_ = line.size();
   }
 
   const std::string text_;
+  const std::atomic<unsigned long long>& removed_;
   const std::chrono::steady_clock::time_point started_;
   std::thread thread_;
   std::mutex mutex_;
@@ -112,108 +118,141 @@ class tProgressLine {
   size_t drawnWidth_ = 0;
 };
 
-struct tEntry {
-  std::string path;
-  const char* kind;  // "file", "directory" or "link"
-};
+// One walk of the library's reported tree removal, with or without removing: each entry as
+// the walk passes it, printed at once by a dry run and counted by a removal, and the failure
+// where it stopped.
+class tWalk {
+ public:
+  tWalk(const tRmtreeOptions& options, const nZORAK100::tString& narrowTop)
+      : options_(options), narrowTop_(trimmed(fromLibraryText(narrowTop))),
+        top_(trimmed(options.path)) {}
 
-// What a walk reports: the entries in the order of removal and, when it stopped on a
-// failure, the entry there and the OS's reason.
-struct tWalkResult {
-  std::vector<tEntry> entries;
-  nZORAK100::tStatus status = 0;
-  std::string failedPath;
-  std::string failedAction;  // "removing" or "listing"
-  int osError = 0;
-};
-
-// Collects below directory, in the order the removal takes them: a directory's entries in
-// the order the system lists them, each subdirectory's contents before the subdirectory
-// itself. A link is an entry of its own and never followed.
-bool collectBelow(const std::string& directory, tWalkResult& walk) {
-  nZORAK100::tVector<nZORAK100::tString> listed;
-  nZORAK100::tStatus status = 0;
-  nSystem::clearLastError();
-  nZORAK100::getFilenamesInDirectory(toLibraryText(directory), toLibraryText("*"), listed,
-                                     status, 0);
-  if (status < 0) {
-    walk.status = status;
-    walk.failedPath = directory;
-    walk.failedAction = "listing";
-    walk.osError = nSystem::lastError();
-    return false;
-  }
-  for (const nZORAK100::tString& listedPath : listed) {
-    const std::string path = fromLibraryText(listedPath);
-    const std::string name = path.substr(path.find_last_of('/') + 1);
-    if (name == "." || name == "..") continue;
-    if (nZORAK100::isSymlink(listedPath) != 0) {
-      walk.entries.push_back({nSystem::fromNarrow(path), "link"});
-      continue;
+  // Runs the walk; answers the library's result.
+  nZORAK100::u32 run(const nZORAK100::tString& path, bool dryRun) {
+    nZORAK100::tTreeReport report;
+    report.context = this;
+    report.entry = &tWalk::onEntry;
+    report.failure = &tWalk::onFailure;
+    if (dryRun && options_.json) {
+      std::cout << "{\n  \"path\": " << jsonQuote(options_.path) << ",\n  \"entries\": [";
     }
-    nZORAK100::tStatus queried = 0;
-    if (nZORAK100::isDirectory(listedPath, queried) != 0) {
-      if (!collectBelow(path, walk)) return false;
-      walk.entries.push_back({nSystem::fromNarrow(path), "directory"});
+    dryRun_ = dryRun;
+    return nZORAK100::removeDirectoryTreeReported(path, dryRun, report, status_);
+  }
+
+  // The end of the JSON document of a dry run.
+  void finishJson() const {
+    std::cout << (entries_ == 0 ? "]" : "\n  ]") << ",\n  \"status\": " << status_;
+    if (status_ < 0) {
+      std::cout << ",\n  \"failed_path\": " << jsonQuote(failedPath_)
+                << ",\n  \"os_error\": " << osError_;
+    }
+    std::cout << "\n}\n";
+  }
+
+  // "<what>: <status>[ <preposition> 'entry']: <reason>"; what holds @ for the top.
+  int reportFailure(const std::string& what, const char* preposition) const {
+    const std::string action =
+        failedPath_.empty() || failedPath_ == top_ ? std::string()
+                                                   : preposition + (" " + quotedPath(failedPath_));
+    std::string message = what;
+    message.replace(message.find('@'), 1, quotedPath(options_.path) + pathRuleHint(status_));
+    if (osError_ == 0 && status_ == nZORAK100::kStatusFileOperationFailed && !action.empty()) {
+      // No OS error: the walk's own refusal.
+      return nZorakuTool::reportFailure(message + ": " + describeStatus(status_) + " " + action +
+                                        ": refused by the library (another mount, or a file "
+                                        "without write permission)");
+    }
+    return reportStatusFailure(message, status_, static_cast<int>(osError_), action);
+  }
+
+  nZORAK100::tStatus status() const { return status_; }
+  unsigned long long entries() const { return entries_; }
+  // The count of entries removed so far, for the progress line (read from its thread).
+  const std::atomic<unsigned long long>& counter() const { return counter_; }
+
+ private:
+  // Trailing separators go, as the library trims them from the paths it reports.
+  static std::string trimmed(std::string path) {
+    const char* separators = nSystem::windowsPaths() ? "/\\" : "/";
+    const size_t end = path.find_last_not_of(separators);
+    if (end != std::string::npos) path.erase(end + 1);
+    return path;
+  }
+
+  // The reported path with the top as the user wrote it (on Windows the library's top is the
+  // narrow text, the names below it UTF-8) and the names below it joined with '/', as the
+  // listing joins them on every system (no Windows name holds a backslash).
+  std::string shown(const char* path, size_t length) const {
+    std::string reported(path, length);
+    size_t below = 0;
+    if (reported.compare(0, narrowTop_.size(), narrowTop_) == 0) {
+      reported.replace(0, narrowTop_.size(), top_);
+      below = top_.size();
+    }
+    if (nSystem::windowsPaths()) {
+      for (size_t i = below; i < reported.size(); ++i) {
+        if (reported[i] == '\\') reported[i] = '/';
+      }
+    }
+    return reported;
+  }
+
+  static void onEntry(void* context, const char* path, size_t length,
+                      nZORAK100::tTreeEntryKind kind) {
+    tWalk& walk = *static_cast<tWalk*>(context);
+    ++walk.entries_;
+    walk.counter_.store(walk.entries_, std::memory_order_relaxed);
+    if (!walk.dryRun_) return;
+    static const char* const kKinds[] = {"file", "directory", "link"};
+    const char* kindName = kind <= nZORAK100::kTreeEntryLink ? kKinds[kind] : "entry";
+    const std::string entry = walk.shown(path, length);
+    if (walk.options_.json) {
+      std::cout << (walk.entries_ == 1 ? "\n    " : ",\n    ") << "{\"path\": " << jsonQuote(entry)
+                << ", \"kind\": \"" << kindName << "\"}";
     } else {
-      walk.entries.push_back({nSystem::fromNarrow(path), "file"});
+      std::cout << kindName << std::string(11 - std::string(kindName).size(), ' ')
+                << displayText(entry) << '\n';
     }
   }
-  return true;
-}
 
-void printEntries(const tRmtreeOptions& options, const tWalkResult& walk) {
-  if (!options.json) {
-    for (const tEntry& entry : walk.entries) {
-      std::cout << entry.kind << std::string(11 - std::string(entry.kind).size(), ' ')
-                << displayText(entry.path) << '\n';
-    }
-    return;
+  static void onFailure(void* context, const char* path, size_t length, nZORAK100::tStatus,
+                        nZORAK100::u32 osError) {
+    tWalk& walk = *static_cast<tWalk*>(context);
+    walk.failedPath_ = walk.shown(path, length);
+    walk.osError_ = osError;
   }
-  std::cout << "{\n  \"path\": " << jsonQuote(options.path) << ",\n  \"status\": " << walk.status;
-  if (walk.status < 0) {
-    std::cout << ",\n  \"failed_path\": " << jsonQuote(walk.failedPath)
-              << ",\n  \"os_error\": " << walk.osError;
-  }
-  std::cout << ",\n  \"entries\": [";
-  for (size_t i = 0; i < walk.entries.size(); ++i) {
-    std::cout << (i == 0 ? "\n    " : ",\n    ") << "{\"path\": " << jsonQuote(walk.entries[i].path)
-              << ", \"kind\": \"" << walk.entries[i].kind << "\"}";
-  }
-  std::cout << (walk.entries.empty() ? "]\n}\n" : "\n  ]\n}\n");
-}
 
-int reportWalkFailure(const char* what, const tRmtreeOptions& options, const tWalkResult& walk) {
-  const std::string action = walk.failedPath.empty()
-                                 ? std::string()
-                                 : walk.failedAction + " " + quotedPath(walk.failedPath);
-  return reportStatusFailure(std::string(what) + " " + quotedPath(options.path) +
-                                 pathRuleHint(walk.status),
-                             walk.status, walk.osError, action);
-}
+  const tRmtreeOptions& options_;
+  const std::string narrowTop_;
+  const std::string top_;
+  bool dryRun_ = false;
+  nZORAK100::tStatus status_ = 0;
+  unsigned long long entries_ = 0;
+  std::atomic<unsigned long long> counter_{0};
+  std::string failedPath_;
+  nZORAK100::u32 osError_ = 0;
+};
 
 int runDryRun(const tRmtreeOptions& options) {
   const std::string refusal = removalRefusal(options.path);
   if (!refusal.empty()) return reportFailure(refusal);
   const nZORAK100::tString path = toLibraryPath(options.path);
-  tWalkResult walk;
   const int missing = checkMissing(options.path, options.force);
   if (missing >= 0) {
-    printEntries(options, walk);
+    if (options.json) {
+      std::cout << "{\n  \"path\": " << jsonQuote(options.path)
+                << ",\n  \"entries\": [],\n  \"status\": 0\n}\n";
+    }
     return missing;
   }
-  nZORAK100::tStatus queried = 0;
-  if (nZORAK100::isSymlink(path) != 0) {
-    walk.entries.push_back({options.path, "link"});
-  } else if (nZORAK100::isDirectory(path, queried) != 0) {
-    if (collectBelow(fromLibraryText(path), walk)) {
-      walk.entries.push_back({options.path, "directory"});
-    }
-  } else {
-    walk.entries.push_back({options.path, "file"});
+  tWalk walk(options, path);
+  walk.run(path, true);
+  if (options.json) walk.finishJson();
+  if (walk.status() < 0) return walk.reportFailure("the dry run of @ stopped", "at");
+  if (walk.entries() == 0 && !options.force) {
+    return reportFailure(quotedPath(options.path) + " does not exist (--force accepts that)");
   }
-  printEntries(options, walk);
-  if (walk.status < 0) return reportWalkFailure("cannot list all of", options, walk);
   return kExitSuccess;
 }
 
@@ -224,15 +263,14 @@ int runRemoval(const tRmtreeOptions& options) {
   const int missing = checkMissing(options.path, options.force);
   if (missing >= 0) return missing;
 
-  tWalkResult walk;
+  tWalk walk(options, path);
   nZORAK100::u32 removed = 0;
   {
-    tProgressLine progress(options.path, options.progress);
-    nSystem::clearLastError();
-    removed = nZORAK100::removeDirectoryTree(path, walk.status);
-    walk.osError = nSystem::lastError();
+    tProgressLine progress(options.path, options.progress, walk.counter());
+    removed = walk.run(path, false);
   }
-  if (walk.status < 0) return reportWalkFailure("cannot remove", options, walk);
+  if (walk.status() < 0) return walk.reportFailure("cannot remove @", "removing");
+  // Gone between the probe and the removal: missing after all.
   if (removed == 0 && !options.force) {
     return reportFailure(quotedPath(options.path) + " does not exist (--force accepts that)");
   }
@@ -263,12 +301,18 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
       "removed stays removed, the rest stays, and the exit status is 1 with the status\n"
       "(kStatusFileOperationFailed, kStatusNotFound for a directory that cannot be listed,\n"
       "kStatusInvalidPath for a directory PATH that does not begin with a letter or, off\n"
-      "Windows, a single '/').\n"
+      "Windows, a single '/'), the entry where the walk stopped and the system's reason.\n"
+      "Refused before anything is touched (exit status 1): '.', '..', a PATH whose last\n"
+      "component is '.' or '..', and the root directory (on Windows also a drive or share\n"
+      "root). --force forgives only a PATH that is really missing, nothing else.\n"
       "On a terminal a removal that takes more than half a second shows the elapsed time\n"
-      "on standard error; nothing is printed otherwise.\n"
-      "--dry-run prints, in the order of removal, one line for each entry that would go:\n"
-      "its kind (file, directory or link) and its path. JSON members: path, status,\n"
-      "entries (an array of objects with path and kind).\n");
+      "and the count removed so far on standard error; nothing is printed otherwise.\n"
+      "--dry-run prints, in the order of removal, one line for each entry that would go\n"
+      "(the removal's own walk, removing nothing): its kind (file, directory or link) and\n"
+      "its path, quoted as ls quotes names with control characters or bad bytes. When the\n"
+      "walk stops (a directory it cannot read, another mount) it says where and why after\n"
+      "the list, exit status 1. JSON members: path, entries (an array of objects with path\n"
+      "and kind), status; after a failure also failed_path and os_error.\n");
   rmtree->callback([options, &run] {
     run = [options] { return options->dryRun ? runDryRun(*options) : runRemoval(*options); };
   });
