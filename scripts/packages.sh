@@ -12,7 +12,8 @@
 # mingw build compiles the sources that libgtest-dev ships), Google Benchmark, the argument
 # parser of the zoraku tool, pkg-config for the test that builds a caller against the
 # installed package, python3 and jq, the strict JSON readers of the tool's tests, and for the
-# Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers.
+# Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers;
+# e2fsprogs for chattr, with which the Windows tests make a removal the host refuses.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -23,6 +24,7 @@ ZORAKU_PACKAGES_ALL=(
   pkg-config
   python3 jq
   clang lld llvm libwine-dev:i386
+  e2fsprogs
 )
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)

@@ -54,10 +54,20 @@ std::string unixEntryPath(const std::string& path) {
   return folder + path.substr(slash + 1);
 }
 
+// Whether path names an entry, at any length: a drive path is asked in the \\?\ form.
+bool presentOnOs(const std::string& path) {
+  if (path.size() < 3 || path[1] != ':')
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  std::wstring wide = L"\\\\?\\";
+  for (char c : path)
+    wide.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c)));
+  return GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // A host program's handle cannot be waited on under Wine: watch for its effect instead.
 bool waitFor(const std::string& path, bool present) {
   for (int i = 0; i < 400; ++i) {
-    if ((GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) == present) return true;
+    if (presentOnOs(path) == present) return true;
     Sleep(5);
   }
   return false;
@@ -147,7 +157,8 @@ bool setImmutable(const std::string& path, bool immutable) {
   char temp[MAX_PATH + 1];
   DWORD n = GetTempPathA(sizeof temp, temp);
   if (n == 0 || n >= sizeof temp) return false;
-  std::string mark = std::string(temp, n) + "zoraku-host-exit-" + std::to_string(GetCurrentProcessId());
+  std::string mark =
+      std::string(temp, n) + "zoraku-host-exit-" + std::to_string(GetCurrentProcessId());
   return runHostShell(std::string("/usr/bin/chattr ") + (immutable ? "+i" : "-i") + " '" + unix +
                           "' 2>/dev/null",
                       mark);

@@ -47,6 +47,12 @@ std::vector<std::string> entriesOf(const std::string& directory);
 inline nZORAK100::tString text(const std::string& s) {
   return nZORAK100::tString(s.data(), s.size());
 }
+// An ASCII text in the wide form.
+inline nZORAK100::tWString wide(const std::string& ascii) {
+  nZORAK100::tWString out;
+  for (char c : ascii) out.push_back(static_cast<nZORAK100::tWChar>(static_cast<unsigned char>(c)));
+  return out;
+}
 inline std::string str(const nZORAK100::tString& s) { return std::string(s.c_str(), s.size()); }
 
 inline std::vector<std::string> strings(const nZORAK100::tVector<nZORAK100::tString>& list) {

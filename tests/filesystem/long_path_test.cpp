@@ -23,14 +23,9 @@
 
 using namespace nZORAK100;
 using ztest::text;
+using ztest::wide;
 
 namespace {
-
-tWString wide(const std::string& ascii) {
-  tWString out;
-  for (char c : ascii) out.push_back(static_cast<tWChar>(static_cast<unsigned char>(c)));
-  return out;
-}
 
 // ---- The OS directly, for any length ----------------------------------------------------
 
@@ -40,7 +35,9 @@ std::wstring osPath(const std::string& path) {
   for (char c : path) out.push_back(c == '/' ? L'\\' : static_cast<wchar_t>(c));
   return out;
 }
-bool osMakeDir(const std::string& path) { return CreateDirectoryW(osPath(path).c_str(), nullptr) != 0; }
+bool osMakeDir(const std::string& path) {
+  return CreateDirectoryW(osPath(path).c_str(), nullptr) != 0;
+}
 bool osMakeFile(const std::string& path) {
   HANDLE h = CreateFileW(osPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
@@ -60,7 +57,8 @@ void osRemoveTree(const std::string& path) {
     if (h != INVALID_HANDLE_VALUE) {
       do {
         std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") osRemoveTree(path + "/" + std::string(name.begin(), name.end()));
+        if (name != L"." && name != L"..")
+          osRemoveTree(path + "/" + std::string(name.begin(), name.end()));
       } while (FindNextFileW(h, &data));
       FindClose(h);
     }
@@ -211,16 +209,49 @@ TEST_F(LongPathTest, EveryPathFunctionTakesTheFullLength) {
       EXPECT_EQ(createDirectory(text(file), status), 0u);
       EXPECT_STATUS(kStatusFileOperationFailed, status);
       status = 0;
-      EXPECT_EQ(tree ? removeDirectoryTree(text(file), status) : removeFileOrDirectory(text(file), status), 1u);
+      EXPECT_EQ(tree ? removeDirectoryTree(text(file), status)
+                     : removeFileOrDirectory(text(file), status),
+                1u);
       EXPECT_STATUS(0, status);
       EXPECT_EQ(osKind(file), 0);
     }
 
     // A missing parent.
-    std::string orphan = parent + "/missing/" + std::string(nameLength > 8 ? nameLength - 8 : 1, 'z');
+    std::string orphan =
+        parent + "/missing/" + std::string(nameLength > 8 ? nameLength - 8 : 1, 'z');
     EXPECT_EQ(createDirectory(text(orphan), status), 0u);
     EXPECT_STATUS(kStatusFileOperationFailed, status);
     EXPECT_EQ(osKind(parent + "/missing"), 0);
+    osRemoveTree(scratch / chain.substr(0, chain.find('/')));
+  }
+}
+
+TEST_F(LongPathTest, ALinkAtTheFullLengthIsSeenAndRemovedAsTheLink) {
+  scratch.makeDir("target");
+  scratch.makeFile("target/kept");
+  for (size_t length : kLengths) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    std::string chain;
+    size_t nameLength = makeChain(scratch.path(), length, chain);
+    const std::string link = scratch / chain + std::string(nameLength, 'l');
+    if (!ztest::makeDirectoryLink(scratch / "target", link))
+      GTEST_SKIP() << "no directory links here";
+    tStatus status = 0;
+    EXPECT_EQ(isSymlink(text(link)), 1u);
+    EXPECT_EQ(pathExists(text(link)), 1u);
+    EXPECT_EQ(isDirectory(text(link), status), 1u);
+    u32 result = removeDirectoryTree(text(link), status);
+    EXPECT_TRUE(scratch.exists("target/kept"));
+    if (ztest::runningUnderWine()) {
+      // As at any length: no Windows call under Wine removes a host link itself.
+      EXPECT_EQ(result, 0u);
+      EXPECT_STATUS(kStatusFileOperationFailed, status);
+      ztest::removeLinkForTests(link);
+    } else {
+      EXPECT_EQ(result, 1u);
+      EXPECT_STATUS(0, status);
+    }
+    EXPECT_EQ(osKind(link), 0);
     osRemoveTree(scratch / chain.substr(0, chain.find('/')));
   }
 }

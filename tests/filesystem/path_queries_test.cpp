@@ -18,14 +18,9 @@
 
 using namespace nZORAK100;
 using ztest::text;
+using ztest::wide;
 
 namespace {
-
-tWString wide(const std::string& ascii) {
-  tWString out;
-  for (char c : ascii) out.push_back(static_cast<tWChar>(static_cast<unsigned char>(c)));
-  return out;
-}
 
 class PathQueriesTest : public ::testing::Test {
  protected:

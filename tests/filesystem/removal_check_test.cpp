@@ -102,7 +102,8 @@ TEST_F(RemovalCheckTest, TheTreeWalkStopsAtTheFirstRefusedRemoval) {
   };
   for (const auto& c : cases) {
     scratch.makeDir("tree");
-    for (const char* d : {"a", "a/b", "a/b/c", "a/e", "d"}) scratch.makeDir(std::string("tree/") + d);
+    for (const char* d : {"a", "a/b", "a/b/c", "a/e", "d"})
+      scratch.makeDir(std::string("tree/") + d);
     for (const char* f : {"f1", "f2", "a/f3", "a/b/f4", "a/b/locked", "d/f5"})
       scratch.makeFile(std::string("tree/") + f);
     lock(c.lock);
@@ -122,7 +123,8 @@ TEST_F(RemovalCheckTest, TheTreeWalkStopsAtTheFirstRefusedRemoval) {
     EXPECT_NE(gRemovals.back().result, 0u) << c.lock;
     for (size_t i = 0; i + 1 < gRemovals.size(); ++i)
       EXPECT_EQ(gRemovals[i].result, 0u) << c.lock << ": " << gRemovals[i].name;
-    for (const char* kept : {"tree", "tree/a", "tree/a/b"}) EXPECT_TRUE(scratch.exists(kept)) << kept;
+    for (const char* kept : {"tree", "tree/a", "tree/a/b"})
+      EXPECT_TRUE(scratch.exists(kept)) << kept;
     EXPECT_TRUE(scratch.exists(c.lock));
     EXPECT_TRUE(scratch.exists("tree/a/b/" + failed)) << "the refused entry stays";
 

@@ -164,7 +164,8 @@ class tSystemPath {
     } else {
       memcpy(heap_, prefix, prefixLength * sizeof(WCHAR));
       memcpy(heap_ + prefixLength, rest, restLength * sizeof(WCHAR));
-      if (patternLength != 0) memcpy(heap_ + prefixLength + restLength, pattern, patternLength * sizeof(WCHAR));
+      if (patternLength != 0)
+        memcpy(heap_ + prefixLength + restLength, pattern, patternLength * sizeof(WCHAR));
       heap_[prefixLength + restLength + patternLength] = 0;
       text_ = heap_;
     }
@@ -542,8 +543,9 @@ u32 confirmRemoved(const WCHAR* path, u64 id) {
     return ownRefusal(kFsErrorAccessDenied);
   }
   FILE_STANDARD_INFO standard;
-  bool pending = GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
-                 standard.DeletePending;
+  bool pending =
+      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending;
   bool other = id != 0 && !sameObject(id, fileIndexOf(handle));
   CloseHandle(handle);
   return pending || other ? kFsErrorNone : ownRefusal(kFsErrorAccessDenied);
@@ -599,9 +601,9 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   dir->path[length] = 0;
   tSystemPath system(dir->path);
   if (system.text() != nullptr) {
-    dir->handle = CreateFileW(system.text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES |
-                                                 SYNCHRONIZE | access,
-                              kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
+    dir->handle = CreateFileW(
+        system.text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE | access,
+        kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
   }
   u32 error = system.text() == nullptr ? failure(system.error())
               : dir->handle == INVALID_HANDLE_VALUE ? failure(GetLastError()) : kFsErrorNone;
