@@ -183,6 +183,33 @@ void BM_queryValue_1MiB(benchmark::State& state) {
 }
 BENCHMARK(BM_queryValue_1MiB)->Name("parse_1MiB/ours_queryValue");
 
+// The walks one lookup makes over the ~1 KB store: the checked one of the open, the trusted one
+// of a query from the key's first header.
+void BM_findKey_store(benchmark::State& state) {
+  const uint8_t* text = reinterpret_cast<const uint8_t*>(kStoreText);
+  const size_t size = sizeof kStoreText - 1;
+  static const tWChar kInstaller[] = {'S', 'O', 'F', 'T', 'W', 'A', 'R', 'E', '\\', 'C', 'o', 'r',
+                                      'v', 'a', 'n', 'e', '\\', 'C', 'o', 'm', 'm', 'o', 'n', '\\',
+                                      'I', 'n', 's', 't', 'a', 'l', 'l', 'e', 'r'};
+  const size_t length = sizeof kInstaller / sizeof kInstaller[0];
+  const tWChar name[] = {'O', 'R', 'V', 'D', 'I', 'R'};
+  nRegistryStore::tKeyPlace place = {0, 0};
+  nRegistryStore::findKey(text, size, kInstaller, length, false, &place);
+  for (auto _ : state) {
+    if (state.range(0) == 0) {
+      benchmark::DoNotOptimize(nRegistryStore::findKey(text, size, kInstaller, length));
+    } else {
+      char data[64];
+      u32 got = sizeof data;
+      benchmark::DoNotOptimize(nRegistryStore::queryValue(text, size, kInstaller, length, name, 6,
+                                                          true, nullptr,
+                                                          reinterpret_cast<uint8_t*>(data), &got,
+                                                          true, &place));
+    }
+  }
+}
+BENCHMARK(BM_findKey_store)->Arg(0)->Arg(1)->ArgName("trusted_query");
+
 class tCounter : public nRegistryText::tRegistryTextHandler {
  public:
   bool onKey(const tWChar*, size_t, bool) override { return ++count != 0; }

@@ -61,6 +61,11 @@ tRelation relate(const nRegistryText::tSpan& header, const tWChar* target, size_
   size_t i = 0;
   while (i < count && unitOf(header, i) == '\\') ++i;
   size_t root = i;
+  // The root as exported, in capitals.
+  if (!header.wide && count - i >= sizeof kLong - 1 &&
+      memcmp(header.start + i, kLong, sizeof kLong - 1) == 0) {
+    i += sizeof kLong - 1;
+  }
   while (i < count) {
     uint32_t unit = unitOf(header, i);
     if (unit >= 0x80) return relateDecoded(header, target, targetLength);
@@ -145,12 +150,23 @@ class tKeyFollower : public nRegistryText::tRegistryLineHandler {
  public:
   tKeyFollower(const tWChar* path, size_t length, const tWChar* name, size_t nameLength)
       : path_(path), length_(length), name_(name), nameLength_(nameLength),
-        exists_(length == 0), found_(false), value_(), firstHeader_(nullptr) {}
+        exists_(length == 0), found_(false), value_(), firstHeader_(nullptr),
+        lastHeader_(nullptr), stopAfter_(nullptr), stopped_(false) {}
+
+  // Ends the walk at the first header after this one (none of them can change the answer).
+  void stopAfter(const uint8_t* header) { stopAfter_ = header; }
 
   nRegistryText::tKeyInterest onKey(const nRegistryText::tSpan& path, bool remove) override {
+    if (stopAfter_ != nullptr && path.start > stopAfter_) {
+      stopped_ = true;
+      return nRegistryText::kStopParse;
+    }
     tRelation relation = relate(path, path_, length_);
     if (!remove && (relation == kSame || relation == kBelowTarget)) exists_ = true;
     if (!remove && relation == kSame && firstHeader_ == nullptr) firstHeader_ = path.start;
+    // The last header that can change a value of the key: its own, or a removal of it or of a
+    // key above it.
+    if (relation == kSame || (remove && relation == kAboveTarget)) lastHeader_ = path.start;
     if (remove && length_ != 0 && (relation == kSame || relation == kAboveTarget)) {
       exists_ = false;
       found_ = false;  // the key's values go with it
@@ -174,6 +190,8 @@ class tKeyFollower : public nRegistryText::tRegistryLineHandler {
   bool found() const { return found_; }
   const nRegistryText::tValue& value() const { return value_; }
   const uint8_t* firstHeader() const { return firstHeader_; }
+  const uint8_t* lastHeader() const { return lastHeader_; }
+  bool stopped() const { return stopped_; }
 
  private:
   const tWChar* path_;
@@ -184,6 +202,9 @@ class tKeyFollower : public nRegistryText::tRegistryLineHandler {
   bool found_;
   nRegistryText::tValue value_;
   const uint8_t* firstHeader_;
+  const uint8_t* lastHeader_;
+  const uint8_t* stopAfter_;
+  bool stopped_;
 };
 
 i32 follow(const uint8_t* text, size_t size, bool trusted, tKeyFollower& follower,
@@ -191,6 +212,7 @@ i32 follow(const uint8_t* text, size_t size, bool trusted, tKeyFollower& followe
   nRegistryText::tParseResult result =
       nRegistryText::scanRegistryText(text, size, follower, trusted, nullptr, resumeAt);
   if (result == nRegistryText::kParseMalformed) return kRegistryBadDatabase;
+  if (result == nRegistryText::kParseStopped && follower.stopped()) return kRegistrySuccess;
   if (result != nRegistryText::kParseOk) return kRegistryOutOfMemory;
   return kRegistrySuccess;
 }
@@ -227,12 +249,14 @@ bool appendViewPath(const tWChar* path, size_t length, bool view32, tWString& ou
 }
 
 i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length, bool trusted,
-            size_t* firstHeader) {
+            tKeyPlace* place) {
   tKeyFollower follower(path, length, nullptr, 0);
   i32 result = follow(text, size, trusted, follower);
-  if (firstHeader != nullptr) {
-    *firstHeader = follower.firstHeader() != nullptr
-                       ? static_cast<size_t>(follower.firstHeader() - text) : 0;
+  if (place != nullptr) {
+    place->firstHeader = follower.firstHeader() != nullptr
+                             ? static_cast<size_t>(follower.firstHeader() - text) : 0;
+    place->lastHeader = follower.lastHeader() != nullptr
+                            ? static_cast<size_t>(follower.lastHeader() - text) : 0;
   }
   if (result != kRegistrySuccess) return result;
   return follower.exists() ? kRegistrySuccess : kRegistryFileNotFound;
@@ -240,12 +264,16 @@ i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length,
 
 i32 queryValue(const uint8_t* text, size_t size, const tWChar* path, size_t length,
                const tWChar* name, size_t nameLength, bool narrow, u32* type, uint8_t* data,
-               u32* dataSize, bool trusted, size_t firstHeader) {
+               u32* dataSize, bool trusted, const tKeyPlace* place) {
   if (dataSize == nullptr && data != nullptr) return kRegistryInvalidParameter;
   static const tWChar kNoName[1] = {0};
   tKeyFollower follower(path, length, name != nullptr ? name : kNoName,
                         name != nullptr ? nameLength : 0);
-  i32 result = follow(text, size, trusted, follower, firstHeader);
+  if (trusted && place != nullptr && place->lastHeader != 0) {
+    follower.stopAfter(text + place->lastHeader);
+  }
+  i32 result = follow(text, size, trusted, follower,
+                      trusted && place != nullptr ? place->firstHeader : 0);
   if (result != kRegistrySuccess) return result;
   if (!follower.exists() || !follower.found()) return kRegistryFileNotFound;
 

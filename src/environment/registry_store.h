@@ -27,10 +27,17 @@ bool appendViewPath(const tWChar* path, size_t length, bool view32, tWString& ou
 // kRegistryFileNotFound, kRegistryBadDatabase for a malformed text. trusted: the text was
 // found well-formed before (a findKey of the same bytes succeeded or answered
 // kRegistryFileNotFound), so lines of other keys are skipped unread.
-// firstHeader, when given, receives where the first header of the key itself lies (a byte
-// offset, 0 when there is none), for queryValue to start from.
+// Where a key's lines lie in a text (byte offsets, 0 for none): its first header, and the last
+// header that can change one of its values (its own, or a removal of it or of a key above).
+struct tKeyPlace {
+  size_t firstHeader;
+  size_t lastHeader;
+};
+
+// place, when given, receives where the key's lines lie, for a trusted queryValue to walk only
+// those.
 i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length,
-            bool trusted = false, size_t* firstHeader = nullptr);
+            bool trusted = false, tKeyPlace* place = nullptr);
 
 // Answers a value query as RegQueryValueEx does (src/os/registry.h): type may be null; with
 // data null *size receives the size of the data; with a buffer too small, *size receives the
@@ -39,7 +46,7 @@ i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length,
 // other type as its raw bytes. An empty name is the default value.
 i32 queryValue(const uint8_t* text, size_t size, const tWChar* path, size_t length,
                const tWChar* name, size_t nameLength, bool narrow, u32* type, uint8_t* data,
-               u32* dataSize, bool trusted = false, size_t firstHeader = 0);
+               u32* dataSize, bool trusted = false, const tKeyPlace* place = nullptr);
 
 // Whether the text is well-formed; if not, the 1-based line and column (in characters) of
 // the first fault.

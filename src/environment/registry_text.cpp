@@ -202,8 +202,15 @@ class tScanner {
     if (step == kStepOk && resumeAt > next_ && resumeAt < count_) {
       next_ = lineStartOf(units_.bytes, kWide, resumeAt);
     }
-    while (step == kStepOk && nextLine()) {
-      if (trusted_ && (key_ == kInSkippedKey || key_ == kInRemovedKey)) {
+    while (step == kStepOk) {
+      const bool skipping = trusted_ && (key_ == kInSkippedKey || key_ == kInRemovedKey);
+      if (skipping && !kWide) {
+        if (!nextHeaderLine()) break;
+        step = parseKey(skipBlanks(0));
+        continue;
+      }
+      if (!nextLine()) break;
+      if (skipping) {
         size_t at = skipBlanks(0);
         if (at < length_ && unit(at) == '[') step = parseKey(at);
         continue;
@@ -250,6 +257,27 @@ class tScanner {
     return true;
   }
 
+  // Of a well-formed text: moves to the next line whose first character after blanks is '['
+  // (a header; nothing else in such a text starts so), looking only at the '[' characters.
+  bool nextHeaderLine() {
+    const size_t bound = next_;  // a line start
+    size_t from = next_;
+    while (from < count_) {
+      const void* hit = memchr(units_.bytes + from, '[', count_ - from);
+      if (hit == nullptr) break;
+      size_t at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - units_.bytes);
+      size_t start = at;
+      while (start > bound && isBlank(units_[start - 1])) --start;
+      if (start == bound || isLineEnd(units_[start - 1])) {
+        next_ = start;
+        return nextLine();
+      }
+      from = at + 1;
+    }
+    next_ = count_;
+    return false;
+  }
+
   size_t skipBlanks(size_t at) const {
     while (at < length_ && isBlank(unit(at))) ++at;
     return at;
@@ -260,6 +288,11 @@ class tScanner {
     return at == length_ || unit(at) == ';';
   }
   bool startsWith(size_t at, const char* word) const {
+    if (!kWide) {
+      size_t length = strlen(word);
+      return at <= length_ && length <= length_ - at &&
+             memcmp(units_.bytes + line_ + at, word, length) == 0;
+    }
     for (; *word != '\0'; ++word, ++at) {
       if (at >= length_ || unit(at) != static_cast<uint8_t>(*word)) return false;
     }
@@ -808,6 +841,18 @@ size_t writeValueData(const tValue& value, uint8_t* out, size_t room) {
 size_t writeValueTextUtf8(const tValue& value, uint8_t* out, size_t room) {
   tSink sink = {out, room, 0};
   uint32_t point;
+  if (value.form == kFormQuoted && !value.span.wide &&
+      memchr(value.span.start, '\\', value.span.count) == nullptr) {
+    // UTF-8 text without escapes is its own answer.
+    size_t count = value.span.count;
+    if (out != nullptr && count + 1 <= room) {
+      memcpy(out, value.span.start, count);
+      out[count] = 0;
+    } else if (out != nullptr) {
+      for (size_t i = 0; i < count + 1 && i < room; ++i) out[i] = i < count ? value.span.start[i] : 0;
+    }
+    return count + 1;
+  }
   if (value.form == kFormQuoted) {
     tQuotedReader reader(value.span);
     while (reader.next(point)) sink.putUtf8(point);

@@ -90,13 +90,13 @@ void checkValueQueries(const uint8_t* text, size_t size, const std::u16string& k
   u32 needed = 0;
   i32 result = nRegistryStore::queryValue(text, size, path.c_str(), path.size(), value.c_str(),
                                           value.size(), narrow, &type, nullptr, &needed);
-  // The trusted walk of the same well-formed text, from the key's first header, agrees.
-  size_t firstHeader = 0;
-  i32 found = nRegistryStore::findKey(text, size, path.c_str(), path.size(), false, &firstHeader);
+  // The trusted walk of the same well-formed text, over the key's lines only, agrees.
+  nRegistryStore::tKeyPlace place = {0, 0};
+  i32 found = nRegistryStore::findKey(text, size, path.c_str(), path.size(), false, &place);
   u32 trustedType = 0xDEAD, trustedNeeded = 0;
   i32 trusted = nRegistryStore::queryValue(text, size, path.c_str(), path.size(), value.c_str(),
                                            value.size(), narrow, &trustedType, nullptr,
-                                           &trustedNeeded, true, firstHeader);
+                                           &trustedNeeded, true, &place);
   if (found == nOs::kRegistrySuccess &&
       (trusted != result || trustedType != type || trustedNeeded != needed)) {
     abort();

@@ -36,7 +36,7 @@ struct tStoreKey {
   uint8_t* ownText;     // the file as read when the key was opened, outside a scope
   const uint8_t* text;  // the text the key answers from: ownText or its scope's
   size_t size;
-  size_t firstHeader;   // where the key's first header lies in the text (findKey)
+  nRegistryStore::tKeyPlace place;  // where the key's lines lie in the text (findKey)
   tWString path;        // the key in the view asked for, relative to HKEY_LOCAL_MACHINE
 };
 
@@ -141,7 +141,7 @@ i32 openStoreKey(tRegistryRoot root, const tWChar* path, size_t length, u32 acce
   opened->ownText = nullptr;
   opened->text = nullptr;
   opened->size = 0;
-  opened->firstHeader = 0;
+  opened->place = nRegistryStore::tKeyPlace{0, 0};
   i32 result = kRegistryOutOfMemory;
   bool checked = false;
   tRegistryReadScope* scope = gScope;
@@ -166,7 +166,7 @@ i32 openStoreKey(tRegistryRoot root, const tWChar* path, size_t length, u32 acce
     static const uint8_t kEmpty[1] = {0};
     result = nRegistryStore::findKey(opened->text != nullptr ? opened->text : kEmpty,
                                      opened->size, opened->path.c_str(), opened->path.size(),
-                                     checked, &opened->firstHeader);
+                                     checked, &opened->place);
     if (scope != nullptr && (result == kRegistrySuccess || result == kRegistryFileNotFound)) {
       scope->checked = true;
     }
@@ -207,7 +207,7 @@ i32 query(tRegistryKey key, const tWChar* name, size_t nameLength, bool narrow, 
   return nRegistryStore::queryValue(opened->text != nullptr ? opened->text : kEmpty,
                                     opened->size, opened->path.c_str(),
                                     opened->path.size(), name, nameLength, narrow, type, data,
-                                    size, true, opened->firstHeader);
+                                    size, true, &opened->place);
 }
 
 i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access,
