@@ -18,6 +18,8 @@
 #                          included) is the check
 #   ```cpp program NAME    a whole program, written to NAME in that folder (later blocks of the
 #                          same page build it), then compiled against the install and run
+#   ```LANG file NAME      a file's text (a store, a configuration), written to NAME in that
+#                          folder for the later blocks of the page; nothing is run
 #   ```cmake project       a CMake snippet, wrapped in a project that builds app from app.cpp,
 #                          configured against the install, built and run
 # In every block the prefix /opt/zoraku stands for the scratch prefix, and build/posix for
@@ -111,6 +113,8 @@ run_block() {  # page, line, kind, name, text file
   case $kind in
     run)
       (cd "$work" && localise <"$text" | bash -e) >"$log" 2>&1 || status=$? ;;
+    file)
+      cp "$text" "$work/$name" 2>"$log" || status=$? ;;
     console)
       run_console "$text" "$work" >"$log" 2>&1 || status=$? ;;
     program)
@@ -149,10 +153,11 @@ for page in "${pages[@]}"; do
     n=$((n + 1))
     run_block "$page" "$line" "$kind" "$name" "$scratch/block.$n" "$work"
   done < <(awk -v out="$scratch/block." '
-    !inside && /^```(sh run|console run|cpp program [^ ]+|cmake project)[ \t]*$/ {
+    !inside && /^```(sh run|console run|cpp program [^ ]+|[^ `]+ file [^ ]+|cmake project)[ \t]*$/ {
       inside = 1; count++; file = out count
       split(substr($0, 4), info, " ")
-      record = sprintf("%d\t%s\t%s", NR, info[1] == "sh" ? "run" : info[1] == "console" ? "console" : info[2], info[1] == "cpp" ? info[3] : "")
+      kind = info[1] == "sh" ? "run" : info[1] == "console" ? "console" : info[2]
+      record = sprintf("%d\t%s\t%s", NR, kind, kind == "program" || kind == "file" ? info[3] : "")
       printf "" > file; next
     }
     # The record goes out once its text is complete on disk.
