@@ -30,8 +30,9 @@
 // Build note: iBus and tMemMappedBus follow the C++ ABI of the build. In the GNU ABI (POSIX
 // and the mingw Windows build) the virtual destructor takes two vtable slots; in the Microsoft
 // ABI (the win32-msvc build, the one Visual C++ callers speak) it takes one, so the 41
-// operations sit in slots 0 to 40 in the order below. Callers compiled with this header and a
-// toolchain of the same ABI agree on the layout of both classes and on every slot.
+// operations take slots 0 to 40, the overloads of one name placed together in reverse order
+// of declaration, as Visual C++ places them. Callers compiled with this header and a toolchain
+// of the same ABI agree on the layout of both classes and on every slot.
 #ifndef ZORAKU_BUS_H
 #define ZORAKU_BUS_H
 

@@ -2,6 +2,7 @@
 #   install         cmake --install into PREFIX; the layout is exactly the expected one
 #   find_package    project/ configured against PREFIX with find_package, built and run
 #   pkg_config      project/main.cpp compiled with pkg-config --cflags --libs zoraku, run
+#                   (natively, and for the Microsoft-ABI flavour with its start-up code)
 #   installed_tool  the installed zoraku tool runs and its library loads
 cmake_minimum_required(VERSION 3.25)
 
@@ -179,6 +180,17 @@ if(STEP STREQUAL "pkg_config")
   separate_arguments(cxx_flags UNIX_COMMAND "${CXX_FLAGS}")
   set(program "${WORK}/pkg_config/consumer")
   file(MAKE_DIRECTORY "${WORK}/pkg_config")
+  if(TARGET_MICROSOFT_ABI)
+    # The installed start-up code and C runtime import library (zoraku::runtime), entered as
+    # the flavour's toolchain enters every program.
+    separate_arguments(link_flags UNIX_COMMAND "${LINK_FLAGS}")
+    run_checked("compiling the consumer with pkg-config's flags" "${CXX}" --target=${CXX_TARGET}
+      ${cxx_flags} -std=c++17 "${PROJECT_DIR}/main.cpp" ${flags} ${link_flags}
+      "${libdir}/zoraku_runtime.lib" "${libdir}/ucrtbase.lib" ${RUNTIME_LIBS}
+      -Wl,/entry:zorakuRuntimeExeEntry,/subsystem:console -o "${program}.exe")
+    run_consumer("${program}.exe")
+    return()
+  endif()
   run_checked("compiling the consumer with pkg-config's flags" "${CXX}" ${cxx_flags}
     ${sanitize_flags} -std=c++17 "${PROJECT_DIR}/main.cpp" ${flags} "-Wl,-rpath,${libdir}"
     -o "${program}")

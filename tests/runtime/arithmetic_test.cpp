@@ -3,7 +3,8 @@
 // checked against a reference that uses 32-bit arithmetic only, over a table of edge values in
 // all pairs and many operands of every bit length; where the helpers exist they are also called
 // directly, since the compiler inlines multiplication and shifts. Elsewhere the same checks
-// hold the reference against the native operators. Needs no C++ standard library.
+// hold the reference against the native operators. Also a frame of many pages, which the
+// stack probe must grow page by page. Needs no C++ standard library.
 #include <stdint.h>
 #include <stdio.h>
 
@@ -189,9 +190,27 @@ uint64_t nextOperand() {
   return join(kept);
 }
 
+// A frame of many pages, first touched at its far end: on Windows the stack grows one guard
+// page at a time, so this works only if the probe (__chkstk) touched every page on the way.
+__attribute__((noinline)) uint32_t deepFrame(uint32_t seed) {
+  unsigned char block[256 * 1024];
+  __asm__ volatile("" : : "r"(block) : "memory");  // the whole block is the frame's
+  block[0] = static_cast<unsigned char>(seed);
+  for (uint32_t i = sizeof block - 1; i >= 4093; i -= 4093) block[i] = static_cast<unsigned char>(i);
+  __asm__ volatile("" : : "r"(block) : "memory");
+  return block[0] + block[sizeof block - 1];
+}
+
 }  // namespace
 
 int main() {
+  // The probe returns with the stack lowered by the frame and every register the caller keeps.
+  volatile uint32_t before = 0x5A5A5A5A;
+  ++gChecks;
+  if (deepFrame(7) != 7u + static_cast<unsigned char>(256 * 1024 - 1) || before != 0x5A5A5A5A) {
+    ++gFailures;
+    printf("FAIL a frame of 256 KiB\n");
+  }
   const uint64_t edges[] = {0, 1, 2, 3, 7, 10, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
                             0x100000000ull, 0x100000001ull, 0x1FFFFFFFFull, 0xFFFFFFFF00000000ull,
                             0x123456789ABCDEF0ull, 0x8000000000000000ull, 0x7FFFFFFFFFFFFFFFull,

@@ -96,3 +96,23 @@ TEST(Report, EmptyReportIsAnEmptyObject) {
 
 }  // namespace
 }  // namespace nZorakuTool
+
+namespace nZorakuTool {
+namespace {
+
+// A value with a line end must not forge a line of its own; JSON keeps every byte.
+TEST(Report, ValuesAreQuotedInTextAndEscapedInJson) {
+  tReport report;
+  report.addText("main_directory", "main directory", "/opt/x\nload status  0");
+  report.addList("component_path", "component path", {"ok", "bad\xff"}, "(none)");
+  EXPECT_EQ("main directory  '/opt/x'$'\\n''load status  0'\n"
+            "component path  ok\n"
+            "                'bad'$'\\377'\n",
+            printed(report, false));
+  EXPECT_EQ("{\n  \"main_directory\": \"/opt/x\\nload status  0\",\n"
+            "  \"component_path\": [\"ok\", \"bad\\udcff\"]\n}\n",
+            printed(report, true));
+}
+
+}  // namespace
+}  // namespace nZorakuTool

@@ -20,6 +20,7 @@
 #include "command.h"
 #include "report.h"
 #include "status_text.h"
+#include "system.h"
 
 namespace nZorakuTool {
 
@@ -135,7 +136,8 @@ void addDirectory(tReport& report, const std::string& key, const std::string& la
   nZORAK100::tString directory;
   nZORAK100::tStatus status = 0;
   read(directory, status);
-  report.addOptionalText(key, label, status >= 0, directory.c_str(),
+  // The narrow forms answer in the ANSI code page on Windows; the output is UTF-8.
+  report.addOptionalText(key, label, status >= 0, nSystem::fromNarrow(directory.c_str()),
                          "(not set: " + describeStatus(status) + ")");
   report.addJsonSigned(key + "_status", status);
   report.addText(key + "_source", label + " source", valueSource(registryKey, valueName, false));
@@ -197,7 +199,8 @@ int runInfo(const tInfoOptions& options) {
 
   // The platform layer appends each log line to TAVIRU_LOG_FILE when it names a file.
   const char* logFile = std::getenv("TAVIRU_LOG_FILE");
-  report.addText("log", "log", logFile != nullptr && *logFile != '\0' ? logFile : "stderr");
+  report.addText("log", "log",
+                 logFile != nullptr && *logFile != '\0' ? nSystem::fromNarrow(logFile) : "stderr");
   report.addList("component_path", "component path", componentSearchPath(),
                  "(TAVIRU_COMPONENT_PATH not set)");
   report.addNumber("live_allocator_blocks", "live allocator blocks",
