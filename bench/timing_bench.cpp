@@ -33,6 +33,7 @@ using nZORAK100::nTimingDetail::tCycleCounterAccess;
 
 void BM_readCPUCounterValue_u64_ns(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_ns());
+  state.counters["hz"] = static_cast<double>(nZORAK100::gCPUCycleCounter->getFrequency());
 }
 BENCHMARK(BM_readCPUCounterValue_u64_ns)->Name("read_counter_ns/ours");
 
@@ -61,6 +62,36 @@ void BM_rdtsc_alone(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(nZORAK100::nOs::readTimeStampCounter());
 }
 BENCHMARK(BM_rdtsc_alone)->Name("read_counter_ns/rdtsc");
+
+void BM_readCPUCounterValue_u64_us(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_us());
+}
+BENCHMARK(BM_readCPUCounterValue_u64_us)->Name("read_counter_us/ours");
+BENCHMARK(BM_rdtsc_alone)->Name("read_counter_us/rdtsc");
+
+void BM_readCPUCounterValue_u64_ms(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_ms());
+}
+BENCHMARK(BM_readCPUCounterValue_u64_ms)->Name("read_counter_ms/ours");
+BENCHMARK(BM_rdtsc_alone)->Name("read_counter_ms/rdtsc");
+
+// The nanosecond reading with the normal counter retuned to each frequency of a sweep (in
+// MHz, from the lowest the fast path takes to the highest a 32-bit factor holds), then put
+// back: the exported function itself, whatever frequency a process calibrates.
+void BM_read_counter_ns_at(benchmark::State& state) {
+  nZORAK100::tCPUCycleCounter& normal =
+      const_cast<nZORAK100::tCPUCycleCounter&>(tCycleCounterAccess::normal());
+  uint64_t calibrated = normal.getFrequency();
+  uint64_t frequency = static_cast<uint64_t>(state.range(0)) * 1000000u + 123457u;
+  if (frequency >= 4294967296ull) frequency = 4294967295ull;
+  tCycleCounterAccess::retune(normal, frequency);
+  for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_ns());
+  tCycleCounterAccess::retune(normal, calibrated);
+}
+void BM_rdtsc_alone_at(benchmark::State& state) { BM_rdtsc_alone(state); }
+#define ZORAKU_FREQUENCY_SWEEP Arg(500)->Arg(1000)->Arg(1800)->Arg(2394)->Arg(2500)->Arg(2995)->Arg(3600)->Arg(4294)
+BENCHMARK(BM_read_counter_ns_at)->Name("read_counter_ns_sweep/ours")->ZORAKU_FREQUENCY_SWEEP;
+BENCHMARK(BM_rdtsc_alone_at)->Name("read_counter_ns_sweep/rdtsc")->ZORAKU_FREQUENCY_SWEEP;
 
 // ---- Converting counts -----------------------------------------------------------------
 

@@ -15,6 +15,13 @@
 //     a reciprocal and one correction.
 // Any other table (a frequency of 0, or one so large that the 32-bit factors wrap) takes the
 // plain digit loop.
+//
+// The normal counter's readings in nanoseconds, microseconds and milliseconds take a third
+// path, the lookup (tCounterLookup), for frequencies from 5 * 10^8 to below 2^32: the count
+// splits into whole seconds and a remainder by one multiplication, and the remainder's nine
+// digits below the second come from two tables of three digits each and one table of the
+// last three, each step one multiplication, one comparison and two loads. It answers or
+// declines; what it declines (rare counts at the edges of a table's ranges) the chains do.
 #ifndef ZORAKU_SRC_TIMING_CYCLE_CONVERSION_H
 #define ZORAKU_SRC_TIMING_CYCLE_CONVERSION_H
 
@@ -30,6 +37,8 @@ const int kFactorCount = 13;
 #if defined(__SIZEOF_INT128__)
 #define ZORAKU_HAS_FRACTION_CHAIN 1
 #endif
+
+struct tCounterLookup;
 
 // Constants of the fast paths, derived from one factor table.
 struct tConversionPlan {
@@ -48,7 +57,47 @@ struct tConversionPlan {
   };
   tFractionStep fraction[kFactorCount];
 #endif
+  // The lookup: in use when not null (attached and the frequency in its range); its storage.
+  const tCounterLookup* lookup;
+  tCounterLookup* lookupStorage;
 };
+
+// One decimal group of three digits: entry a gives, for the digits of a (the hundreds digit
+// may be 10), the count they stand for (base) and the bound below which a remainder above
+// that base keeps exactly these digits as the walk takes them (limit; 0: never).
+struct tLookupEntry {
+  uint32_t base;
+  uint32_t limit;
+};
+
+const int kLookupGroupEntries = 1002;  // a guess never exceeds 1000 (cycle_conversion.cpp)
+const int kLookupLowEntries = 4296;    // factor 6 of a frequency below 2^32 is at most 4295
+
+struct tCounterLookup {
+  uint32_t second;         // factor 12
+  uint64_t secondInverse;  // floor(2^64 / factor 12)
+  // Group 0: indices 11..9 over the remainder of a second; group 1: 8..6 below factor 9.
+  // guess = (x * multiplier + addend) >> 40.
+  uint32_t multiplier[2];
+  uint64_t addend[2];
+  tLookupEntry group[2][kLookupGroupEntries];
+  // Below factor 6: indices 5..3 and the rounding up, in nanoseconds.
+  uint16_t low[kLookupLowEntries];
+};
+
+// Fills the lookup for a filled table; false when the frequency is outside its range.
+bool prepareLookup(const u32 factors[kFactorCount], tCounterLookup& lookup);
+
+// The lookup path in unit 1, 2 or 3: true with the result, or false when it declines.
+bool fromCyclesLookup(const tCounterLookup& lookup, uint64_t cycles, uint32_t unit,
+                      uint64_t& result);
+
+// The split of a count into seconds and the rest, as every target may compute it (tests hold
+// the portable form and the one in use against a division).
+bool splitSecondsPortable(const tCounterLookup& lookup, uint64_t cycles, uint64_t& seconds,
+                          uint32_t& rest);
+bool splitSeconds(const tCounterLookup& lookup, uint64_t cycles, uint64_t& seconds,
+                  uint32_t& rest);
 
 // Factor i = (frequency + p/2) / p with p = 10^(12-i), kept to 32 bits.
 void fillFactors(uint64_t frequency, u32 factors[kFactorCount]);

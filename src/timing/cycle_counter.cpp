@@ -14,6 +14,12 @@
 
 namespace nZORAK100 {
 namespace nTimingDetail {
+namespace {
+
+// The normal counter's lookup, filled by its calibration (zeroed static storage before).
+tCounterLookup sNormalLookup;
+
+}  // namespace
 
 tCalibrationCalls& calibrationCalls() {
   static tCalibrationCalls calls = {&nTAVIRU100::libLoad, &nTAVIRU100::libUnload};
@@ -49,14 +55,28 @@ void tCycleCounterAccess::calibrate(tCPUCycleCounter& counter, u32 safer) {
     }
     calibrationCalls().libUnload(lib, nullptr);
   }
-  retune(counter, counter.frequency_);
+  // Only the module's normal counter reads through the lookup; a counter made in place by a
+  // test gets its own afterwards (tTestCounter).
+  fill(counter, counter.frequency_, &counter == &tCPUCycleCounter::sNormal ? &sNormalLookup : nullptr);
 }
 
 void tCycleCounterAccess::retune(tCPUCycleCounter& counter, uint64_t frequency) {
+  fill(counter, frequency, plan(counter).lookupStorage);
+}
+
+void tCycleCounterAccess::attachLookup(tCPUCycleCounter& counter, tCounterLookup* storage) {
+  fill(counter, counter.frequency_, storage);
+}
+
+void tCycleCounterAccess::fill(tCPUCycleCounter& counter, uint64_t frequency,
+                               tCounterLookup* storage) {
   counter.frequency_ = frequency;
   fillFactors(frequency, counter.factors_);
-  preparePlan(counter.factors_,
-              *::new (nTAVIRU100::nLanguage::tPlace(), counter.plan_) tConversionPlan());
+  tConversionPlan& fresh =
+      *::new (nTAVIRU100::nLanguage::tPlace(), counter.plan_) tConversionPlan();
+  preparePlan(counter.factors_, fresh);
+  fresh.lookupStorage = storage;
+  fresh.lookup = storage != nullptr && prepareLookup(counter.factors_, *storage) ? storage : nullptr;
 }
 
 }  // namespace nTimingDetail

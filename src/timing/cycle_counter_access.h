@@ -36,15 +36,22 @@ class tCycleCounterAccess {
     return nOs::readTimeStampCounter();
   }
 
-  // Refills the table and its plan for another frequency, as the calibration's last step does.
+  // Refills the table and its plan for another frequency, as the calibration's last step does
+  // (with the lookup storage the counter has, if any).
   static void retune(tCPUCycleCounter& counter, uint64_t frequency);
 
+  // Gives the counter a lookup (the module's normal counter has one) and fills it.
+  static void attachLookup(tCPUCycleCounter& counter, tCounterLookup* storage);
+
   // A counter made in place by a test: tTestCounter(0) calibrates as the normal kind,
-  // tTestCounter(1) as the safer kind, through calibrationCalls() as it stands.
+  // tTestCounter(1) as the safer kind, through calibrationCalls() as it stands. The normal
+  // kind has a lookup of its own, as the module's normal counter has.
   class tTestCounter {
    public:
     explicit tTestCounter(u32 safer)
-        : counter_(::new (nTAVIRU100::nLanguage::tPlace(), storage_) tCPUCycleCounter(safer)) {}
+        : counter_(::new (nTAVIRU100::nLanguage::tPlace(), storage_) tCPUCycleCounter(safer)) {
+      if (safer == 0) attachLookup(*counter_, &lookup_);
+    }
     ~tTestCounter() { counter_->~tCPUCycleCounter(); }
     tTestCounter(const tTestCounter&) = delete;
     tTestCounter& operator=(const tTestCounter&) = delete;
@@ -56,9 +63,11 @@ class tCycleCounterAccess {
    private:
     alignas(tCPUCycleCounter) unsigned char storage_[sizeof(tCPUCycleCounter)];
     tCPUCycleCounter* counter_;
+    tCounterLookup lookup_;
   };
 
  private:
+  static void fill(tCPUCycleCounter& counter, uint64_t frequency, tCounterLookup* storage);
   static tConversionPlan& plan(tCPUCycleCounter& counter) {
     return *reinterpret_cast<tConversionPlan*>(counter.plan_);
   }

@@ -17,7 +17,9 @@ using nZORAK100::tCPUCycleCounter;
 using nZORAK100::tTimerTimeUnit;
 using nZORAK100::nTimingDetail::fromCycles;
 using nZORAK100::nTimingDetail::fromCyclesPlain;
+using nZORAK100::nTimingDetail::fromCyclesLookup;
 using nZORAK100::nTimingDetail::fromCyclesReciprocal;
+using nZORAK100::nTimingDetail::tCounterLookup;
 using nZORAK100::nTimingDetail::tConversionPlan;
 using nZORAK100::nTimingDetail::tCycleCounterAccess;
 #if defined(ZORAKU_HAS_FRACTION_CHAIN)
@@ -246,6 +248,7 @@ TEST(Conversions, EveryPathMatchesThePlainAlgorithm) {
   std::mt19937_64 random(424242);
   tCycleCounterAccess::tTestCounter counter(0);
   long compared = 0;
+  long looked_up = 0;
   for (uint64_t frequency : frequencies()) {
     tCycleCounterAccess::retune(counter.get(), frequency);
     const tCPUCycleCounter& c = *counter;
@@ -266,6 +269,13 @@ TEST(Conversions, EveryPathMatchesThePlainAlgorithm) {
           ASSERT_EQ(expected, fromCyclesFraction(factors, plan, count, u))
               << "fraction: frequency " << frequency << " count " << count << " unit " << u;
 #endif
+          uint64_t looked = 0;
+          if (plan.lookup != nullptr && u >= 1 && u <= 3 &&
+              fromCyclesLookup(*plan.lookup, count, u, looked)) {
+            ASSERT_EQ(expected, looked)
+                << "lookup: frequency " << frequency << " count " << count << " unit " << u;
+            ++looked_up;
+          }
         }
         uint32_t count32 = static_cast<uint32_t>(count);
         ASSERT_EQ(reference.fromCycles(count32, u, kMask32),
@@ -282,6 +292,148 @@ TEST(Conversions, EveryPathMatchesThePlainAlgorithm) {
     }
   }
   EXPECT_GT(compared, 1000000);
+  EXPECT_GT(looked_up, 100000);
+}
+
+// The lookup at the edges where its proof is tight: for each group entry, counts at its base
+// and at its limit (one below, at, one above), in several whole seconds, and around every
+// entry of the low table. Every answer matches the plain algorithm, and it answers for all
+// but a small part of them (what it declines, the chains do).
+TEST(Conversions, TheLookupIsExactAtEveryGroupEdge) {
+  std::mt19937_64 random(5150);
+  std::vector<uint64_t> list = {500000000ull, 999999999ull, 1000000000ull, 2394000000ull,
+                                2500000000ull, 2595000000ull, 3000000000ull, 3999999999ull,
+                                4294967295ull, 500000001ull, 2147483648ull};
+  for (int i = 0; i < 40; ++i) list.push_back(500000000ull + random() % 3794967296ull);
+  long answered = 0, asked = 0;
+  for (uint64_t frequency : list) {
+    nZORAK100::u32 factors[13];
+    nZORAK100::nTimingDetail::fillFactors(frequency, factors);
+    tConversionPlan plan;
+    nZORAK100::nTimingDetail::preparePlan(factors, plan);
+    static tCounterLookup lookup;
+    ASSERT_TRUE(nZORAK100::nTimingDetail::prepareLookup(factors, lookup)) << frequency;
+    tReference reference(factors);
+    std::vector<uint64_t> rests;
+    for (int g = 0; g < 2; ++g) {
+      for (int a = 0; a < nZORAK100::nTimingDetail::kLookupGroupEntries; ++a) {
+        const nZORAK100::nTimingDetail::tLookupEntry& e = lookup.group[g][a];
+        if (e.limit == 0) continue;
+        // Group 1 sits below a random digit group of group 0 (base of a random entry).
+        uint64_t above = g == 0 ? 0 : lookup.group[0][random() % 1000].base;
+        if (above == 0xFFFFFFFFu) above = 0;
+        for (int64_t d : {-1, 0, 1}) {
+          rests.push_back(above + e.base + d);
+          rests.push_back(above + e.base + e.limit + d);
+        }
+      }
+    }
+    for (uint64_t x = 0; x < factors[6] + 2; ++x) rests.push_back(x);
+    for (uint64_t rest : rests) {
+      if (rest >= frequency) continue;
+      uint64_t seconds = random() % 3 == 0 ? 0 : random() % (~0ull / frequency);
+      uint64_t count = seconds * frequency + rest;
+      // A count of 2^32 seconds or more may be declined on 32-bit x86 (one division there).
+      bool counted = (count >> 32) < frequency;
+      for (uint32_t u = 1; u <= 3; ++u) {
+        uint64_t result = 0;
+        asked += counted ? 1 : 0;
+        if (!fromCyclesLookup(lookup, count, u, result)) continue;
+        answered += counted ? 1 : 0;
+        ASSERT_EQ(reference.fromCycles(count, u, kMask64), result)
+            << "frequency " << frequency << " count " << count << " unit " << u;
+      }
+    }
+  }
+  EXPECT_GT(answered, asked * 95 / 100);
+}
+
+// Counts as a running counter gives them (its frequency times up to years, plus anything):
+// the lookup answers nearly all of them, so the fast path is the one measured.
+TEST(Conversions, TheLookupAnswersTheCountsOfARunningCounter) {
+  std::mt19937_64 random(31337);
+  long answered = 0, asked = 0;
+  static tCounterLookup lookup;
+  for (int f = 0; f < 300; ++f) {
+    uint64_t frequency = 500000000ull + random() % 3794967296ull;
+    nZORAK100::u32 factors[13];
+    nZORAK100::nTimingDetail::fillFactors(frequency, factors);
+    ASSERT_TRUE(nZORAK100::nTimingDetail::prepareLookup(factors, lookup)) << frequency;
+    tReference reference(factors);
+    for (int i = 0; i < 2000; ++i) {
+      uint64_t count = i % 2 ? random() : frequency * (random() % 100000000ull) + random() % frequency;
+      bool counted = (count >> 32) < frequency;  // as above
+      for (uint32_t u = 1; u <= 3; ++u) {
+        uint64_t result = 0;
+        asked += counted ? 1 : 0;
+        if (!fromCyclesLookup(lookup, count, u, result)) continue;
+        answered += counted ? 1 : 0;
+        ASSERT_EQ(reference.fromCycles(count, u, kMask64), result) << frequency << " " << count;
+      }
+    }
+  }
+  EXPECT_GT(asked, 1000000);
+  EXPECT_GT(answered, asked - asked / 1000);
+}
+
+// Frequencies outside the lookup's range (and tables no frequency makes) leave it unused.
+TEST(Conversions, TheLookupRefusesFrequenciesOutsideItsRange) {
+  static tCounterLookup lookup;
+  for (uint64_t frequency : {0ull, 1ull, 10000000ull, 499999999ull, 4294967296ull, ~0ull}) {
+    nZORAK100::u32 factors[13];
+    nZORAK100::nTimingDetail::fillFactors(frequency, factors);
+    EXPECT_FALSE(nZORAK100::nTimingDetail::prepareLookup(factors, lookup)) << frequency;
+  }
+  const nZORAK100::u32 unshaped[13] = {0, 0, 0, 3, 30, 300, 3000, 30000, 300000, 3000000,
+                                       30000000, 300000000, 2999999999u - 100};
+  EXPECT_FALSE(nZORAK100::nTimingDetail::prepareLookup(unshaped, lookup));
+  tCycleCounterAccess::tTestCounter counter(0);
+  tCycleCounterAccess::retune(counter.get(), 10000000ull);
+  EXPECT_EQ(nullptr, tCycleCounterAccess::plan(*counter).lookup);
+  tCycleCounterAccess::retune(counter.get(), 3000000000ull);
+  EXPECT_NE(nullptr, tCycleCounterAccess::plan(*counter).lookup);
+  tCycleCounterAccess::tTestCounter safer(1);
+  tCycleCounterAccess::retune(safer.get(), 3000000000ull);
+  EXPECT_EQ(nullptr, tCycleCounterAccess::plan(*safer).lookup);
+}
+
+// The module's normal counter reads through the lookup whenever its frequency allows.
+TEST(Conversions, TheNormalCounterUsesTheLookupInItsRange) {
+  const tCPUCycleCounter& normal = tCycleCounterAccess::normal();
+  uint64_t frequency = normal.getFrequency();
+  bool inRange = frequency >= 500000000ull && frequency < 4294967296ull;
+  EXPECT_EQ(inRange, tCycleCounterAccess::plan(normal).lookup != nullptr) << frequency;
+}
+
+// Whole seconds and the rest: the split in use and the portable one against a division,
+// near every multiple of the frequency and up to 2^64 - 1.
+TEST(Conversions, SecondsSplitLikeADivision) {
+  std::mt19937_64 random(2718);
+  static tCounterLookup lookup;
+  for (int f = 0; f < 200; ++f) {
+    uint64_t frequency = f == 0 ? 4294967295ull : f == 1 ? 500000000ull : f == 2 ? 2147483648ull
+                                                   : 500000000ull + random() % 3794967296ull;
+    nZORAK100::u32 factors[13];
+    nZORAK100::nTimingDetail::fillFactors(frequency, factors);
+    ASSERT_TRUE(nZORAK100::nTimingDetail::prepareLookup(factors, lookup));
+    for (int i = 0; i < 2000; ++i) {
+      uint64_t count = random();
+      if (i % 4 == 1) count = (count / frequency) * frequency + (i % 8 == 1 ? 0 : frequency - 1);
+      if (i % 4 == 2) count = random() % (frequency * 4);
+      if (i == 3) count = ~0ull;
+      uint64_t seconds = 0;
+      uint32_t rest = 0;
+      ASSERT_TRUE(nZORAK100::nTimingDetail::splitSecondsPortable(lookup, count, seconds, rest));
+      ASSERT_EQ(count / frequency, seconds) << frequency << " " << count;
+      ASSERT_EQ(count % frequency, rest) << frequency << " " << count;
+      if (nZORAK100::nTimingDetail::splitSeconds(lookup, count, seconds, rest)) {
+        ASSERT_EQ(count / frequency, seconds) << frequency << " " << count;
+        ASSERT_EQ(count % frequency, rest) << frequency << " " << count;
+      } else {
+        ASSERT_GE(count >> 32, frequency) << "only a quotient beyond 32 bits may be declined";
+      }
+    }
+  }
 }
 
 // Tables that no frequency below 2^32 makes (a neighbour ratio of 16 or below 5, a zero
