@@ -58,8 +58,9 @@ target_link_options(zoraku_runtime INTERFACE
   "$<$<STREQUAL:${_kind},MODULE_LIBRARY>:LINKER:/entry:zorakuRuntimeDllEntry>")
 # Installed with the package: programs built with this toolchain have no other start-up (a
 # Visual C++ caller has its own runtime and does not link it).
-install(TARGETS zoraku_runtime EXPORT zorakuTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${ZORAKU_UCRT_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS zoraku_runtime EXPORT zorakuTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        COMPONENT dev)
+install(FILES ${ZORAKU_UCRT_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 
 function(zoraku_microsoft_abi_module target)
   get_target_property(_type ${target} TYPE)

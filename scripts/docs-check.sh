@@ -29,6 +29,8 @@ pages=("$@")
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zoraku-docs.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 prefix=$scratch/opt/zoraku
+# The build's library folder (on Debian the multiarch one, lib/x86_64-linux-gnu).
+libdir=$prefix/$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log" >&2; echo "docs-check: installing $build FAILED" >&2; exit 1; }
 
@@ -45,8 +47,8 @@ run_block() {  # page, line, kind, name, text file
     program)
       cp "$text" "$work/$name"
       local exe="$work/${name%.*}.docs-check"
-      (cd "$work" && c++ -std=c++17 "$name" -o "$exe" -I"$prefix/include" -L"$prefix/lib" \
-         -lzoraku -ltaviru -lbrasku -Wl,-rpath,"$prefix/lib" && "$exe") >"$log" 2>&1 || status=$? ;;
+      (cd "$work" && c++ -std=c++17 "$name" -o "$exe" -I"$prefix/include" -L"$libdir" \
+         -lzoraku -ltaviru -lbrasku -Wl,-rpath,"$libdir" && "$exe") >"$log" 2>&1 || status=$? ;;
     project)
       local project="$work/cmake-project"
       mkdir -p "$project"

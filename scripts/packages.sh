@@ -26,6 +26,9 @@ ZORAKU_PACKAGES_ALL=(
   clang lld llvm libwine-dev:i386
   e2fsprogs
 )
+# The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
+# cpack uses, lintian, and abigail-tools for the ABI check.
+ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools)
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
 

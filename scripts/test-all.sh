@@ -2,23 +2,25 @@
 # Installs what is missing (Debian 12, as root), then builds and tests every preset: native
 # x86-64, the sanitizer build, 32-bit Linux, the Windows build under Wine (also with UBSan),
 # the Windows suite once more in a 64-bit (WoW64) Wine prefix, the Microsoft-ABI Windows
-# build (win32-msvc) under Wine, then runs the fuzz targets and the ThreadSanitizer stage.
+# build (win32-msvc) under Wine, then runs the fuzz targets, the ThreadSanitizer stage and the
+# packages stage.
 #
 #   scripts/test-all.sh [--no-install] [--fresh] [PRESET ...]
 #
 # PRESET is one of posix, posix-debug, posix-m32, win32, win32-wow64, win32-ubsan, win32-msvc,
-# or one of the extra stages fuzz (scripts/fuzz.sh) and tsan (scripts/tsan.sh); the default is
-# all of them, in that order.
+# or one of the extra stages fuzz (scripts/fuzz.sh), tsan (scripts/tsan.sh) and packages
+# (scripts/package-check.sh: the Debian packages, the Windows zips, the ABI check); the default
+# is all of them, in that order.
 # Each preset's workflow (configure, build, test) runs in build/PRESET; --fresh configures
 # it anew. --no-install skips the package check. A failing preset does not stop the others;
 # the exit status is non-zero when any failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-all_presets=(posix posix-debug posix-m32 win32 win32-wow64 win32-ubsan win32-msvc fuzz tsan)
+all_presets=(posix posix-debug posix-m32 win32 win32-wow64 win32-ubsan win32-msvc fuzz tsan packages)
 
 usage() {
-  sed -n '2,15s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  sed -n '2,16s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
 }
 
 install=1
@@ -29,7 +31,7 @@ for arg in "$@"; do
     -h|--help) usage; exit 0 ;;
     --no-install) install=0 ;;
     --fresh) fresh=(--fresh) ;;
-    posix|posix-debug|posix-m32|win32|win32-wow64|win32-ubsan|win32-msvc|fuzz|tsan) presets+=("$arg") ;;
+    posix|posix-debug|posix-m32|win32|win32-wow64|win32-ubsan|win32-msvc|fuzz|tsan|packages) presets+=("$arg") ;;
     *) echo "test-all.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
   esac
 done
@@ -64,6 +66,8 @@ for preset in "${presets[@]}"; do
     case $preset in
       # Each extra stage checks its own packages (clang and its fuzzer runtime, TSan's).
       fuzz|tsan) bash "$root/scripts/$preset.sh" "${stage_install[@]}" "${fresh[@]}" || status=$? ;;
+      # Starts the wineserver for its Windows step itself.
+      packages) bash "$root/scripts/package-check.sh" --no-install "${fresh[@]}" || status=$? ;;
       *) (cd "$root" && cmake --workflow --preset "$preset" "${fresh[@]}") || status=$? ;;
     esac
   fi

@@ -30,17 +30,18 @@ if(STEP STREQUAL "install")
       "${BINDIR}/zoraku\\.dll" "${BINDIR}/taviru\\.dll" "${BINDIR}/brasku\\.dll"
       "${BINDIR}/zorakk\\.dll"
       "${LIBDIR}/zoraku\\.lib" "${LIBDIR}/taviru\\.lib" "${LIBDIR}/brasku\\.lib"
-      "${LIBDIR}/zoraku_runtime\\.lib" "${LIBDIR}/ucrtbase\\.lib")
+      "${LIBDIR}/zoraku_runtime\\.lib" "${LIBDIR}/ucrtbase\\.lib" "LICENSE")
   elseif(TARGET_WINDOWS)
     set(expected
       "${BINDIR}/zoraku\\.exe" "${BINDIR}/zoraku\\.dll" "${BINDIR}/taviru\\.dll"
       "${BINDIR}/brasku\\.dll" "${BINDIR}/zorakk\\.dll"
-      "${LIBDIR}/libzoraku\\.dll\\.a" "${LIBDIR}/libtaviru\\.dll\\.a" "${LIBDIR}/libbrasku\\.dll\\.a")
+      "${LIBDIR}/libzoraku\\.dll\\.a" "${LIBDIR}/libtaviru\\.dll\\.a" "${LIBDIR}/libbrasku\\.dll\\.a"
+      "LICENSE")
   else()
     set(expected
       "${BINDIR}/zoraku" "${LIBDIR}/libzoraku\\.so" "${LIBDIR}/libzoraku\\.so\\.2"
       "${LIBDIR}/libzoraku\\.so\\.2\\.2\\.0" "${LIBDIR}/libtaviru\\.so" "${LIBDIR}/libbrasku\\.so"
-      "${LIBDIR}/libzorakk\\.so" "${MANDIR}/man1/zoraku\\.1")
+      "${LIBDIR}/libzorakk\\.so" "${MANDIR}/man1/zoraku\\.1\\.gz")
   endif()
   list(APPEND expected
     "${LIBDIR}/cmake/zoraku/zorakuConfig\\.cmake" "${LIBDIR}/cmake/zoraku/zorakuConfigVersion\\.cmake"
