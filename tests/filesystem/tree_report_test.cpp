@@ -173,6 +173,30 @@ TEST_F(TreeReportTest, AFailureIsReportedOnceAtTheEntryWithTheLibrarysOwnRefusal
 #endif
 }
 
+// The dry run foresees the removal's refusal of a read-only file: it stops at the same entry,
+// with the same answer, after listing exactly what the removal then removes.
+TEST_F(TreeReportTest, ADryRunStopsWhereTheRemovalRefusesAReadOnlyFile) {
+  makeTree();
+  scratch.makeFile("tree/a/locked");
+  ASSERT_TRUE(ztest::makeUndeletable(scratch / "tree/a/locked"));
+  tSeen dry;
+  tStatus dryStatus = 0;
+  removeDirectoryTreeReported(text(top()), true, reportTo(dry), dryStatus);
+  EXPECT_STATUS(kStatusFileOperationFailed, dryStatus);
+  EXPECT_TRUE(scratch.exists("tree/f1"));
+  tSeen real;
+  tStatus status = 0;
+  removeDirectoryTreeReported(text(top()), false, reportTo(real), status);
+  EXPECT_STATUS(kStatusFileOperationFailed, status);
+  EXPECT_EQ(real.failures, dry.failures);
+  EXPECT_EQ(real.entries, dry.entries);
+  EXPECT_EQ(real.osError, dry.osError);
+  EXPECT_TRUE(scratch.exists("tree/a/locked"));
+#if defined(_WIN32)
+  SetFileAttributesA((scratch / "tree/a/locked").c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+}
+
 // ---- Refused tops ----------------------------------------------------------------------
 
 TEST_F(TreeReportTest, DotTopsAndTheRootAreRefusedWithNothingRemoved) {

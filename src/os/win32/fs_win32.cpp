@@ -845,6 +845,17 @@ u32 winWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& en
 
 void winWalkClose(tWalkDir* dir) { releaseDir(dir); }
 
+// What the system answers when the removal meets the read-only attribute.
+u32 winWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
+  if (entry.kind != kWalkFile) return kFsErrorNone;
+  tSystemPath system(entryPath(parent, entry));
+  if (system.text() == nullptr) return failure(system.error());
+  DWORD attributes = GetFileAttributesW(system.text());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return failure(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_READONLY) return failure(ERROR_ACCESS_DENIED);
+  return kFsErrorNone;
+}
+
 // The file id checked at the open. The volume is not asked for: a directory of another volume
 // is reached only through a volume mount point, a reparse point the walk never opens, and the
 // query costs Wine about 600 microseconds a call.
@@ -912,7 +923,7 @@ tFsCalls& fsCalls() {
       winRemoveDirectory, winDeleteFile,      winRemoveLink,
       winWalkOpenTop,     winWalkOpen,        winWalkRead,     winWalkRemove,
       winWalkRemoveDirectory, winWalkClose, winWalkIdentity, winWalkOpenParent,
-      winWalkTakeOsError,     winIsRootDirectory,
+      winWalkTakeOsError,     winIsRootDirectory,  winWalkCheckRemovable,
   };
   return calls;
 }
