@@ -153,7 +153,9 @@ void addCyclesCommand(CLI::App& app, tCommandRun& run) {
       app.add_subcommand("cycles", "Convert a duration to cycle-counter counts, or back");
   cycles->add_option("VALUE", options->value, "The duration, or with --from the count")
       ->required();
-  cycles->add_option("UNIT", options->unit, "The unit of the duration")
+  cycles->add_option("UNIT", options->unit,
+                     "The unit: ps, ns, us, ms, s, min or h, their long names (picoseconds ...\n"
+                     "hours, any case) or the number 0 to 6")
       ->required()
       ->transform(unitValidator());
   cycles->add_flag("--from", options->fromCounts, "VALUE is a count: print it as a duration");
