@@ -2,25 +2,27 @@
 # Installs what is missing (Debian 12, as root), then builds and tests every preset: native
 # x86-64, the sanitizer build, 32-bit Linux, the Windows build under Wine (also with UBSan),
 # the Windows suite once more in a 64-bit (WoW64) Wine prefix, the Microsoft-ABI Windows
-# build (win32-msvc) under Wine, then runs the fuzz targets, the ThreadSanitizer stage and the
-# packages stage.
+# build (win32-msvc) under Wine in both prefixes, then runs the fuzz targets, the
+# ThreadSanitizer stage and the packages stage.
 #
 #   scripts/test-all.sh [--no-install] [--fresh] [PRESET ...]
 #
 # PRESET is one of posix, posix-debug, posix-m32, win32, win32-wow64, win32-ubsan, win32-msvc,
-# or one of the extra stages fuzz (scripts/fuzz.sh), tsan (scripts/tsan.sh) and packages
-# (scripts/package-check.sh: the Debian packages, the Windows zips, the ABI check); the default
-# is all of them, in that order.
-# Each preset's workflow (configure, build, test) runs in build/PRESET; --fresh configures
-# it anew. --no-install skips the package check. A failing preset does not stop the others;
-# the exit status is non-zero when any failed.
+# win32-msvc-wow64, or one of the extra stages fuzz (scripts/fuzz.sh), tsan (scripts/tsan.sh)
+# and packages (scripts/package-check.sh: the Debian packages, the Windows zips, the ABI
+# check); the default is all of them, in that order.
+# Each preset's workflow (configure, build, test) runs in build/PRESET (a *-wow64 preset tests
+# the build of the preset without that suffix, in the 64-bit prefix); --fresh configures it
+# anew. --no-install skips the package check. A failing preset does not stop the others; the
+# exit status is non-zero when any failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-all_presets=(posix posix-debug posix-m32 win32 win32-wow64 win32-ubsan win32-msvc fuzz tsan packages)
+all_presets=(posix posix-debug posix-m32 win32 win32-wow64 win32-ubsan win32-msvc win32-msvc-wow64
+             fuzz tsan packages)
 
 usage() {
-  sed -n '2,16s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  sed -n '2,17s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
 }
 
 install=1
@@ -31,7 +33,8 @@ for arg in "$@"; do
     -h|--help) usage; exit 0 ;;
     --no-install) install=0 ;;
     --fresh) fresh=(--fresh) ;;
-    posix|posix-debug|posix-m32|win32|win32-wow64|win32-ubsan|win32-msvc|fuzz|tsan|packages) presets+=("$arg") ;;
+    posix|posix-debug|posix-m32|win32|win32-wow64|win32-ubsan|win32-msvc|win32-msvc-wow64|fuzz|tsan|packages)
+      presets+=("$arg") ;;
     *) echo "test-all.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
   esac
 done
@@ -76,9 +79,9 @@ for preset in "${presets[@]}"; do
   esac
   elapsed=$((SECONDS - started))
   if [ $status -eq 0 ]; then
-    summary+=("$(printf 'test-all: %-12s passed  (%ds)' "$preset" "$elapsed")")
+    summary+=("$(printf 'test-all: %-16s passed  (%ds)' "$preset" "$elapsed")")
   else
-    summary+=("$(printf 'test-all: %-12s FAILED  (%ds, exit %d)' "$preset" "$elapsed" "$status")")
+    summary+=("$(printf 'test-all: %-16s FAILED  (%ds, exit %d)' "$preset" "$elapsed" "$status")")
     failed=1
   fi
 done

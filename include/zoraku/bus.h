@@ -30,9 +30,9 @@
 // Build note: iBus and tMemMappedBus follow the C++ ABI of the build. In the GNU ABI (POSIX
 // and the mingw Windows build) the virtual destructor takes two vtable slots; in the Microsoft
 // ABI (the win32-msvc build, the one Visual C++ callers speak) it takes one, so the 41
-// operations take slots 0 to 40, the overloads of one name placed together in reverse order
-// of declaration, as Visual C++ places them. Callers compiled with this header and a toolchain
-// of the same ABI agree on the layout of both classes and on every slot.
+// operations sit in slots 0 to 40 in the numbered order (that ABI lays overloads out in reverse,
+// so there the header declares them in reverse). Callers compiled with this header and a
+// toolchain of the same ABI agree on the layout of both classes and on every slot.
 #ifndef ZORAKU_BUS_H
 #define ZORAKU_BUS_H
 
@@ -119,16 +119,37 @@ class iBus {
   // 13. Writes count elements of width bytes from source, starting at a window location.
   virtual void writeBlock(u32 kind, u32 index, u32 offset, const void* source, u32 count,
                           u32 width, tStatus* status) = 0;
-  // 14 to 20: register writes.
+  // 14 to 20: register writes. The Microsoft ABI lays a group of overloads out in the reverse
+  // order of their declaration, so there each group is declared last form first: in both
+  // ABIs the window form then precedes the address form, as the table has them.
+#if defined(_MSC_VER)
+  virtual void write8(void* address, u32 offset, uint8_t value, tStatus* status) = 0;
+  virtual void write8(u32 kind, u32 index, u32 offset, uint8_t value, tStatus* status) = 0;
+  virtual void write16(void* address, u32 offset, uint16_t value, tStatus* status) = 0;
+  virtual void write16(u32 kind, u32 index, u32 offset, uint16_t value, tStatus* status) = 0;
+  virtual void write32(void* address, u32 offset, u32 value, tStatus* status) = 0;
+  virtual void write32(u32 kind, u32 index, u32 offset, u32 value, tStatus* status) = 0;
+#else
   virtual void write8(u32 kind, u32 index, u32 offset, uint8_t value, tStatus* status) = 0;
   virtual void write8(void* address, u32 offset, uint8_t value, tStatus* status) = 0;
   virtual void write16(u32 kind, u32 index, u32 offset, uint16_t value, tStatus* status) = 0;
   virtual void write16(void* address, u32 offset, uint16_t value, tStatus* status) = 0;
   virtual void write32(u32 kind, u32 index, u32 offset, u32 value, tStatus* status) = 0;
   virtual void write32(void* address, u32 offset, u32 value, tStatus* status) = 0;
+#endif
   virtual void write64(u32 kind, u32 index, u32 offset, u64 value, tStatus* status) = 0;
   // 21 to 28: register reads. The five-argument read32 is the window form with access flags
-  // that the bus defines (0 for a plain read).
+  // that the bus defines (0 for a plain read). Overloads in reverse for the Microsoft ABI, as
+  // above.
+#if defined(_MSC_VER)
+  virtual uint8_t read8(void* address, u32 offset, tStatus* status) = 0;
+  virtual uint8_t read8(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
+  virtual uint16_t read16(void* address, u32 offset, tStatus* status) = 0;
+  virtual uint16_t read16(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
+  virtual u32 read32(void* address, u32 offset, tStatus* status) = 0;
+  virtual u32 read32(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
+  virtual u32 read32(u32 kind, u32 index, u32 offset, u32 accessFlags, tStatus* status) = 0;
+#else
   virtual uint8_t read8(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
   virtual uint8_t read8(void* address, u32 offset, tStatus* status) = 0;
   virtual uint16_t read16(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
@@ -136,6 +157,7 @@ class iBus {
   virtual u32 read32(u32 kind, u32 index, u32 offset, u32 accessFlags, tStatus* status) = 0;
   virtual u32 read32(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
   virtual u32 read32(void* address, u32 offset, tStatus* status) = 0;
+#endif
   virtual u64 read64(u32 kind, u32 index, u32 offset, tStatus* status) = 0;
   // 29. A mask of the interrupt lines that are pending.
   virtual u32 getPendingInterrupts(tStatus* status) = 0;

@@ -1,0 +1,129 @@
+// Benchmarks of the Microsoft-ABI build, where neither Google Benchmark nor the C++ standard
+// library exists: the counter read and two conversions, each of ours beside a baseline in the
+// same run, timed with QueryPerformanceCounter (wall clock) and printed as the rows of
+// docs/benchmarks.md (CASE/ours beside CASE/BASELINE, time per iteration, ratio).
+//   rows_bench [--min-time SECONDS]   default 0.05 s per case
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include <zoraku/numeric.h>
+#include <zoraku/timing.h>
+
+namespace {
+
+using namespace nZORAK100;
+
+volatile uint64_t gSink;
+
+double gMinSeconds = 0.05;
+
+double seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return double(to.QuadPart - from.QuadPart) / double(frequency.QuadPart);
+}
+
+// Nanoseconds per iteration of body(i), growing the count until a run lasts the minimum time.
+template <class F>
+double perIteration(F body) {
+  for (uint64_t count = 64;; count *= 4) {
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    uint64_t sum = 0;
+    for (uint64_t i = 0; i < count; ++i) sum += body(i);
+    QueryPerformanceCounter(&end);
+    gSink = sum;
+    double elapsed = seconds(start, end);
+    if (elapsed >= gMinSeconds || count > (uint64_t(1) << 40)) return elapsed * 1e9 / double(count);
+  }
+}
+
+void row(const char* name, const char* baseline, double ours, double theirs) {
+  printf("| rows_bench | %s | ours | %s | %.3g ns | %.3g ns | %.2f |\n", name, baseline, ours,
+         theirs, ours / theirs);
+}
+
+// Counts as the normal counter gives them: now plus up to an hour.
+uint64_t gCounts[1024];
+
+void fillCounts() {
+  uint64_t now = readCPUCounterValue_u64_ns();
+  uint64_t spread = uint64_t(gCPUCycleCounter->getFrequency()) * 3600 + 1;
+  uint64_t x = 88172645463325252ull;
+  for (uint64_t& count : gCounts) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    count = now + x % spread;
+  }
+}
+
+// The documented digit walk over the factor table, one division per decade: the plain
+// reference of convertFromCycles.
+uint32_t gFactors[13];
+
+void fillFactors(uint64_t frequency) {
+  uint64_t power = 1000000000000ull;
+  for (int i = 0; i < 13; ++i, power /= 10) gFactors[i] = uint32_t((frequency + power / 2) / power);
+}
+
+uint64_t plainFromCycles(uint64_t cycles, unsigned unit) {
+  unsigned first = 3 * unit, top = first;
+  if (first > 12 || gFactors[first] > cycles) return cycles != 0 ? 1 : 0;
+  while (top + 1 <= 12 && gFactors[top + 1] <= cycles) ++top;
+  uint64_t result = 0, remainder = cycles;
+  for (unsigned i = top + 1; i-- > first;) {
+    result *= 10;
+    if (remainder != 0) {
+      if (gFactors[i] != 0) {
+        result += remainder / gFactors[i];
+        remainder %= gFactors[i];
+      } else {
+        result += 10;
+        remainder = 0;
+      }
+    }
+  }
+  return result + (remainder != 0 ? 1 : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (strcmp(argv[i], "--min-time") == 0) gMinSeconds = atof(argv[i + 1]);
+  }
+  fillCounts();
+  fillFactors(uint64_t(gCPUCycleCounter->getFrequency()));
+  const tCPUCycleCounter& counter = *gCPUCycleCounter;
+  for (int i = 0; i < 1024; ++i) {
+    if (plainFromCycles(gCounts[i], 3) != uint64_t(counter.convertFromCycles(u64(gCounts[i]), kTimerTimeUnitMilliseconds))) {
+      printf("rows_bench: the plain reference disagrees with convertFromCycles\n");
+      return 1;
+    }
+  }
+
+  printf("| program | case | ours | baseline | ours per iteration | baseline per iteration | ours / baseline |\n");
+  printf("|---|---|---|---|---:|---:|---:|\n");
+  double ours = perIteration([](uint64_t) { return readCPUCounterValue_u64_ns(); });
+  double qpc = perIteration([](uint64_t) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return uint64_t(now.QuadPart);
+  });
+  row("read_counter_ns", "QueryPerformanceCounter", ours, qpc);
+
+  ours = perIteration([&counter](uint64_t i) {
+    return uint64_t(counter.convertFromCycles(u64(gCounts[i & 1023]), kTimerTimeUnitMilliseconds));
+  });
+  double plain = perIteration([](uint64_t i) { return plainFromCycles(gCounts[i & 1023], 3); });
+  row("convertFromCycles_u64/3", "plain_digit_loop", ours, plain);
+
+  static const char* const texts[] = {"4294967295", "17", "0x7FFFFFFF", "123456"};
+  ours = perIteration([](uint64_t i) { return uint64_t(xatoul(texts[i & 3])); });
+  double runtime = perIteration([](uint64_t i) { return uint64_t(strtoul(texts[i & 3], nullptr, 0)); });
+  row("xatoul/mixed", "strtoul", ours, runtime);
+  return 0;
+}
