@@ -3,7 +3,9 @@
 //   raw FindFirstFile/FindNextFile loop (Windows), counting only and collecting the same texts;
 //   removing 100,000 files in 1,000 directories (Windows: 10,000 in 100, Wine's file calls
 //   being slow): removeDirectoryTree against `rm -rf` and std::filesystem::remove_all (POSIX),
-//   a plain FindFirstFile/DeleteFile/RemoveDirectory recursion and remove_all (Windows).
+//   a plain FindFirstFile/DeleteFile/RemoveDirectory recursion and remove_all (Windows);
+//   removing a chain of 100,000 nested directories (POSIX): removeDirectoryTree against
+//   `rm -rf`, the walk re-opening its closed ancestors on the way back.
 // The fixtures live in a folder of the temporary directory and are removed at exit.
 #include <benchmark/benchmark.h>
 
@@ -345,6 +347,61 @@ void BM_rm_rf(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_rm_rf)->Name("remove_tree/rm_rf")->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// ---- A deep chain ------------------------------------------------------------------
+
+const int kChainDepth = 100000;
+
+// top/d/d/.../d, kChainDepth levels, made relative to each level (no path is that long).
+std::string buildChain() {
+  static int serial = 0;
+  std::string top = benchRoot() + "/chain-" + std::to_string(serial++);
+  mkdir(top.c_str(), 0755);
+  int fd = open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; i < kChainDepth && fd >= 0; ++i) {
+    mkdirat(fd, "d", 0755);
+    int next = openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = next;
+  }
+  if (fd >= 0) close(fd);
+  return top;
+}
+
+template <class Remove>
+void removeChains(benchmark::State& state, Remove remove) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string top = buildChain();
+    sync();  // each contender meets the chain as written, not still being written back
+    state.ResumeTiming();
+    remove(top);
+    state.PauseTiming();
+    struct stat st;
+    if (lstat(top.c_str(), &st) == 0) {
+      state.SkipWithError("the chain is still there");
+      std::system(("rm -rf '" + top + "'").c_str());
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kChainDepth);
+}
+
+void BM_removeDirectoryTree_chain(benchmark::State& state) {
+  removeChains(state, [](const std::string& top) {
+    tStatus status = 0;
+    removeDirectoryTree(tString(top.c_str()), status);
+  });
+}
+BENCHMARK(BM_removeDirectoryTree_chain)->Name("remove_chain/ours")->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_rm_rf_chain(benchmark::State& state) {
+  removeChains(state, [](const std::string& top) {
+    std::string command = "rm -rf '" + top + "'";
+    if (std::system(command.c_str()) != 0) std::fprintf(stderr, "rm -rf failed\n");
+  });
+}
+BENCHMARK(BM_rm_rf_chain)->Name("remove_chain/rm_rf")->Iterations(2)->Unit(benchmark::kMillisecond);
 
 #endif
 

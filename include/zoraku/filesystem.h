@@ -41,11 +41,14 @@ namespace nZORAK100 {
 //     (POSIX also admits a '/' followed by something other than '/' or '\')
 //   nothing matches                                   no change
 //   the search cannot start for another reason        kStatusNotFound
-//     (missing directory, malformed name, refused access)
+//     (missing directory, malformed name, refused access);
+//     for lack of memory kStatusOutOfMemory, of descriptors or handles
+//     kStatusFileOperationFailed (as in the tree removal)
 //   an entry or the list cannot get memory, or the
 //     list's mark was up before the call              kStatusOutOfMemory; the entry in hand
 //                                                     may be lost, the walk goes on
-//   the walk breaks off before its normal end         kStatusNotFound; what was appended stays
+//   the walk breaks off before its normal end         kStatusNotFound (memory, descriptors:
+//                                                     as above); what was appended stays
 // The thread's last error (GetLastError; errno on POSIX) is set to 0 at the end of every call
 // that reached the search, and left alone by calls that stop earlier.
 ZORAKU_API void getFilenamesInDirectory(const tString& directory, const tString& pattern,

@@ -137,9 +137,10 @@ struct tFsCalls {
   // without the last component), held as walkOpen holds a subdirectory. The caller checks the
   // identity against the one it recorded before it trusts the answer.
   u32 (*walkOpenParent)(tWalkDir* child, tWalkDir** parent);
-  // The OS's own code (errno; GetLastError) behind the last failed walk call of this thread,
-  // then 0 until the next failure; 0 also when the refusal was the seam's own (a link, an
-  // entry that is no longer the one listed, a POSIX file with no write bit).
+  // The OS's own code (errno; GetLastError) behind the last failed walk call, createDirectory,
+  // removeDirectory, deleteFile or removeLink of this thread, then 0 until the next failure;
+  // 0 also when the refusal was the seam's own (a link, an entry that is no longer the one
+  // listed, a POSIX file with no write bit).
   u32 (*walkTakeOsError)();
   // Whether path (the entry itself, no link followed) is the root directory: POSIX the same
   // device and inode as "/"; Windows a drive or share root.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,8 @@
 #else
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -129,7 +134,8 @@ TEST_F(TreeReportTest, ADryRunReportsWhatTheRemovalRemovesAndRemovesNothing) {
   ASSERT_EQ(1u, file.entries.size());
   EXPECT_EQ(file.entries[0].second, kTreeEntryFile);
   tSeen missing;
-  EXPECT_EQ(0u, removeDirectoryTreeReported(text(scratch / "missing"), true, reportTo(missing), status));
+  EXPECT_EQ(0u,
+            removeDirectoryTreeReported(text(scratch / "missing"), true, reportTo(missing), status));
   EXPECT_STATUS(0, status);
   EXPECT_TRUE(missing.entries.empty() && missing.failures.empty());
 }
@@ -300,7 +306,8 @@ class tCountOpenDirectories {
       if (e == 0) tOpenCount::opened();
       return e;
     };
-    c.walkOpen = [](nOs::tWalkDir* parent, const nOs::tWalkEntry& entry, nOs::tWalkDir** dir) -> u32 {
+    c.walkOpen = [](nOs::tWalkDir* parent, const nOs::tWalkEntry& entry,
+                    nOs::tWalkDir** dir) -> u32 {
       u32 e = tOpenCount::real().walkOpen(parent, entry, dir);
       if (e == 0) tOpenCount::opened();
       return e;
@@ -396,6 +403,127 @@ TEST_F(TreeReportTest, ATreeOneHundredThousandDeepGoesUnderSixtyFourDescriptors)
   EXPECT_FALSE(scratch.exists("tree"));
   EXPECT_TRUE(scratch.exists("beside"));
   if (scratch.exists("tree")) system(("rm -rf '" + top() + "'").c_str());
+}
+#endif
+
+#if defined(__linux__)
+// Runs body in a child process with a mount namespace of its own; the child's exit code is
+// the body's. Skips (answers false) without root or namespaces.
+template <class F>
+bool inOwnMountNamespace(F body, int* code) {
+  if (geteuid() != 0) return false;
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0) _exit(77);
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+    _exit(body());
+  }
+  int wstatus = 0;
+  if (waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus)) {
+    *code = -1;
+    return true;
+  }
+  *code = WEXITSTATUS(wstatus);
+  return *code != 77;
+}
+
+// A bind mount of an outside directory (same file system, same device) and a tmpfs inside the
+// tree: neither is entered, the walk stops there with the library's own refusal, and every
+// file of the mounts stays; a dry run stops at the same place.
+TEST_F(TreeReportTest, AMountInsideTheTreeIsNeverEntered) {
+  const char* kinds[] = {"bind", "tmpfs"};
+  for (const char* kind : kinds) {
+    for (const std::string& n : ztest::entriesOf(scratch.path()))
+      ztest::removeTreeForTests(scratch / n);
+    makeTree();
+    scratch.makeDir("outside");
+    scratch.makeFile("outside/keep");
+    scratch.makeDir("tree/a/mnt");
+    const std::string mnt = scratch / "tree/a/mnt";
+    const std::string outside = scratch / "outside";
+    const std::string expected = under("a/mnt");
+    const bool bind = std::strcmp(kind, "bind") == 0;
+    int code = 0;
+    bool ran = inOwnMountNamespace([&]() -> int {
+      if (bind ? mount(outside.c_str(), mnt.c_str(), nullptr, MS_BIND, nullptr) != 0
+               : mount("none", mnt.c_str(), "tmpfs", 0, nullptr) != 0)
+        return 77;
+      if (!bind) {
+        int fd = open((mnt + "/inside").c_str(), O_WRONLY | O_CREAT, 0600);
+        if (fd < 0) return 20;
+        close(fd);
+      }
+      const std::string kept = bind ? mnt + "/keep" : mnt + "/inside";
+      for (bool dryRun : {true, false}) {
+        tSeen seen;
+        tStatus status = 0;
+        removeDirectoryTreeReported(text(top()), dryRun, reportTo(seen), status);
+        if (status != kStatusFileOperationFailed) return 21;
+        if (seen.failures.size() != 1 || seen.failures[0] != expected) return 22;
+        if (seen.osError != 0) return 23;
+        for (const auto& e : seen.entries) {
+          if (e.first.compare(0, expected.size(), expected) == 0) return 24;  // entered
+        }
+        if (access(kept.c_str(), F_OK) != 0) return 25;
+      }
+      if (bind) return 0;  // as the top, the bound directory would be emptied as asked
+      // Removing the mount itself as the top: emptied, and its own removal refused with the
+      // OS's reason (busy).
+      tSeen seen;
+      tStatus status = 0;
+      removeDirectoryTreeReported(text(mnt), false, reportTo(seen), status);
+      if (status != kStatusFileOperationFailed || seen.failures.size() != 1) return 26;
+      if (seen.failures[0] != mnt || seen.osError != EBUSY) return 27;
+      umount(mnt.c_str());
+      return 0;
+    }, &code);
+    if (!ran) GTEST_SKIP() << "mount tests need root and a mount namespace (unshare)";
+    EXPECT_EQ(0, code) << kind
+                       << ": 21 status, 22 failure path, 23 OS error, 24 entered, 25 lost, "
+                          "26/27 the mount as the top";
+    EXPECT_TRUE(scratch.exists("outside/keep")) << kind;
+  }
+}
+#endif
+
+#if defined(_WIN32)
+// As deep as paths go here (under Wine the host's path limit: every open and delete still
+// ends in a host path): the walk holds a bounded number of directories and re-opens the
+// ancestors it closed by their paths, checked by file id; everything goes.
+TEST_F(TreeReportTest, AChainAsDeepAsPathsGoIsRemovedWithFewHandles) {
+  const int kMostDepth = 250;
+  // The wide calls, which take paths beyond MAX_PATH (the test's texts are ASCII).
+  const std::string narrow = top();
+  std::wstring path(narrow.begin(), narrow.end());
+  ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+  int depth = 0;
+  for (; depth < kMostDepth; ++depth) {
+    std::wstring next = path + L"/d";
+    if (!CreateDirectoryW(next.c_str(), nullptr)) break;
+    HANDLE file = CreateFileW((path + L"/f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      RemoveDirectoryW(next.c_str());
+      break;
+    }
+    CloseHandle(file);
+    path = next;
+  }
+  std::printf("[ depth    ] a chain of %d directories (path %u characters)\n", depth,
+              static_cast<unsigned>(path.size()));
+  ASSERT_GE(depth, 60) << "too shallow to close and re-open ancestors";
+  tCountOpenDirectories count;
+  tTreeReport none{nullptr, nullptr, nullptr};
+  tStatus status = 0;
+  EXPECT_EQ(static_cast<u32>(2 * depth + 1),
+            removeDirectoryTreeReported(text(top()), true, none, status));
+  EXPECT_STATUS(0, status);
+  EXPECT_EQ(1u, removeDirectoryTree(text(top()), status));
+  EXPECT_STATUS(0, status);
+  EXPECT_FALSE(scratch.exists("tree"));
+  EXPECT_LE(count.most(), 20);
+  EXPECT_EQ(0, count.open());
 }
 #endif
 

@@ -305,7 +305,10 @@ class tSwapRace {
  public:
   static const int kFiles = 32;
 
-  explicit tSwapRace(const ztest::tScratchDir& scratch) : scratch_(scratch) {
+  // chain: levels of subdirectories below tree/sub/deeper, so that the walk closes tree/sub
+  // on the way down and re-opens it on the way back while the swaps run.
+  explicit tSwapRace(const ztest::tScratchDir& scratch, int chain = 0)
+      : scratch_(scratch), chain_(chain) {
     scratch_.makeDir("outside");
     for (int i = 0; i < kFiles; ++i) scratch_.makeFile("outside/" + name(i), "victim");
     swapper_ = std::thread([this] { swap(); });
@@ -328,6 +331,12 @@ class tSwapRace {
         ASSERT_GE(fd, 0);
         close(fd);
       }
+    }
+    std::string level = "tree/sub/deeper";
+    for (int i = 0; i < chain_; ++i) {
+      level += "/c";
+      scratch_.makeDir(level);
+      scratch_.makeFile(level + "/" + name(i % kFiles));
     }
   }
   // Swaps run only between arm and disarm; disarm returns once no swap is under way.
@@ -372,6 +381,7 @@ class tSwapRace {
   }
 
   const ztest::tScratchDir& scratch_;
+  const int chain_;
   std::atomic<bool> stop_{false}, armed_{false};
   std::atomic<unsigned long long> swaps_{0};
   std::mutex swapping_;
@@ -410,12 +420,12 @@ unsigned long long race(tSwapRace& swaps, unsigned long long budget, Remove remo
 
 const unsigned long long kSwapBudget = 100000;
 
-TEST_F(HostileTree, SwappingASubdirectoryForALinkNeverReachesOutside) {
-  tSwapRace swaps(scratch);
+void raceTheRemoval(const ztest::tScratchDir& scratch, int chain, unsigned long long budget) {
+  tSwapRace swaps(scratch, chain);
   bool lost = false;
   int rounds = 0;
   int failures = 0;
-  unsigned long long made = race(swaps, kSwapBudget, [&] {
+  unsigned long long made = race(swaps, budget, [&] {
     tStatus status = 0;
     u32 removed = removeDirectoryTree(text(scratch / "tree"), status);
     // A swap seen by the walk may stop it (the link where a directory was listed is removed
@@ -429,8 +439,18 @@ TEST_F(HostileTree, SwappingASubdirectoryForALinkNeverReachesOutside) {
     }
   }, &lost, &rounds);
   EXPECT_FALSE(lost) << "the removal deleted a file outside the tree";
-  EXPECT_GE(made, kSwapBudget);
+  EXPECT_GE(made, budget);
   printf("[ race     ] %d of %d removals stopped by a swap\n", failures, rounds);
+}
+
+TEST_F(HostileTree, SwappingASubdirectoryForALinkNeverReachesOutside) {
+  raceTheRemoval(scratch, 0, kSwapBudget);
+}
+
+// Deeper than the walk keeps directories open: tree/sub is closed on the way down and
+// re-opened from its child on the way back, with the swaps running all the while.
+TEST_F(HostileTree, SwappingAClosedAncestorForALinkNeverReachesOutside) {
+  raceTheRemoval(scratch, 40, kSwapBudget / 2);
 }
 
 // The control: the same race must defeat a check-then-open remover within the same budget,

@@ -294,7 +294,14 @@ bool posixIsLink(const char* path) {
   return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-u32 outcome(int result) { return result == 0 ? kFsErrorNone : win32Error(errno); }
+// The errno behind the last failed walk call or removal of this thread (walkTakeOsError).
+thread_local u32 tWalkOsError = 0;
+
+u32 outcome(int result) {
+  if (result == 0) return kFsErrorNone;
+  tWalkOsError = static_cast<u32>(errno);
+  return win32Error(errno);
+}
 
 u32 posixCreateDirectory(const char* path) { return outcome(mkdir(path, 0777)); }
 
@@ -303,6 +310,7 @@ u32 posixRemoveDirectory(const char* path) {
   int error = errno;
   // RemoveDirectory takes a directory link away as the link.
   if (error == ENOTDIR && posixIsLink(path)) return outcome(unlink(path));
+  tWalkOsError = static_cast<u32>(error);
   return win32Error(error);
 }
 
@@ -319,9 +327,6 @@ u32 posixRemoveLink(const char* path) { return outcome(unlink(path)); }
 DIR* asDir(tWalkDir* dir) { return reinterpret_cast<DIR*>(dir); }
 
 const int kOpenDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-// The errno behind the last failed walk call of this thread (walkTakeOsError).
-thread_local u32 tWalkOsError = 0;
 
 u32 walkFailure(int error) {
   tWalkOsError = static_cast<u32>(error);

@@ -393,6 +393,7 @@ const DWORD kOpenEntryFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARS
 // What an opened handle is.
 struct tHandleFacts {
   DWORD attributes;
+  DWORD tag;
   u64 id;
   bool link;
 };
@@ -441,6 +442,7 @@ bool factsOf(HANDLE handle, tHandleFacts& facts) {
   FILE_ATTRIBUTE_TAG_INFO tag;
   if (!GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag)) return false;
   facts.attributes = tag.FileAttributes;
+  facts.tag = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? tag.ReparseTag : 0;
   facts.link = (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(tag.ReparseTag);
   facts.id = fileIndexOf(handle);
   return true;
@@ -461,6 +463,35 @@ u32 deleteThroughHandle(HANDLE handle, const WCHAR* path, u64 id) {
                                                  sizeof disposition));
   CloseHandle(handle);
   return error == kFsErrorNone ? confirmRemoved(path, id) : error;
+}
+
+// Whether a mount-point reparse point (tag IO_REPARSE_TAG_MOUNT_POINT, shared with junctions)
+// names a volume (\??\Volume{...}\): a volume mount point, which the walk never crosses
+// and never removes.
+bool isVolumeMountPoint(HANDLE handle, DWORD tag) {
+  if (tag != IO_REPARSE_TAG_MOUNT_POINT) return false;
+  union {
+    unsigned char bytes[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
+    struct {
+      DWORD tag;
+      WORD dataLength;
+      WORD reserved;
+      WORD substituteOffset;
+      WORD substituteLength;
+      WORD printOffset;
+      WORD printLength;
+      WCHAR path[1];
+    } mount;
+  } data;
+  DWORD got = 0;
+  if (!DeviceIoControl(handle, FSCTL_GET_REPARSE_POINT, nullptr, 0, &data, sizeof data, &got,
+                       nullptr))
+    return false;
+  const WCHAR* name = data.mount.path + data.mount.substituteOffset / sizeof(WCHAR);
+  size_t length = data.mount.substituteLength / sizeof(WCHAR);
+  static const WCHAR kVolume[] = L"\\??\\Volume{";
+  const size_t kVolumeLength = sizeof kVolume / sizeof kVolume[0] - 1;
+  return length >= kVolumeLength && memcmp(name, kVolume, kVolumeLength * sizeof(WCHAR)) == 0;
 }
 
 // Removes a file or a link (the link itself) named by a wide path; listedId as in sameObject.
@@ -491,6 +522,8 @@ u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
     refusal = kFsErrorStoppedOnLink;  // the OS followed the link: it cannot remove it itself
   } else if (!facts.link && (facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     refusal = kFsErrorAccessDenied;   // a directory now, as DeleteFile would say
+  } else if (isVolumeMountPoint(handle, facts.tag)) {
+    refusal = kFsErrorAccessDenied;   // another volume: never crossed, never removed
   }
   if (refusal != kFsErrorNone) {
     CloseHandle(handle);
@@ -555,6 +588,81 @@ u32 confirmRemoved(const WCHAR* path, u64 id) {
 
 const size_t kListingBuffer = 16384;
 
+// Entries of a held directory are opened relative to its handle (NtCreateFile with a root
+// directory), so no path is resolved again and an ancestor renamed meanwhile cannot redirect
+// the open.
+struct tNtStatusBlock {
+  union {
+    LONG status;
+    void* pointer;
+  };
+  ULONG_PTR information;
+};
+struct tNtName {
+  USHORT length;
+  USHORT maximumLength;
+  const WCHAR* buffer;
+};
+struct tNtObjectAttributes {
+  ULONG length;
+  HANDLE root;
+  tNtName* name;
+  ULONG attributes;
+  void* securityDescriptor;
+  void* securityQualityOfService;
+};
+typedef LONG(NTAPI* tNtCreateFile)(HANDLE*, ACCESS_MASK, tNtObjectAttributes*, tNtStatusBlock*,
+                                   LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*, ULONG);
+typedef ULONG(NTAPI* tRtlNtStatusToDosError)(LONG);
+
+const ULONG kObjCaseInsensitive = 0x40;
+const ULONG kFileOpen = 1;
+const ULONG kFileDirectoryFile = 0x1;
+const ULONG kFileSynchronousIoNonalert = 0x20;
+const ULONG kFileNonDirectoryFile = 0x40;
+const ULONG kFileOpenForBackupIntent = 0x4000;
+const ULONG kFileOpenReparsePoint = 0x200000;
+
+struct tNtCalls {
+  tNtCreateFile create;
+  tRtlNtStatusToDosError toDosError;
+};
+
+const tNtCalls& ntCalls() {
+  static const tNtCalls calls = [] {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    tNtCalls c;
+    c.create = reinterpret_cast<tNtCreateFile>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
+    c.toDosError = reinterpret_cast<tRtlNtStatusToDosError>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    if (c.create == nullptr || c.toDosError == nullptr) c.create = nullptr;
+    return c;
+  }();
+  return calls;
+}
+
+// Opens name (length units) relative to the directory handle root; the Win32 error on failure.
+// kFsErrorGeneral without the NT calls, so that the caller falls back to the path.
+u32 openRelative(HANDLE root, const WCHAR* name, size_t length, ACCESS_MASK access, ULONG share,
+                 ULONG options, HANDLE* handle) {
+  const tNtCalls& nt = ntCalls();
+  if (nt.create == nullptr || length * sizeof(WCHAR) > 0xFFFE) return kFsErrorGeneral;
+  tNtName text = {static_cast<USHORT>(length * sizeof(WCHAR)),
+                  static_cast<USHORT>(length * sizeof(WCHAR)), name};
+  tNtObjectAttributes attributes = {sizeof attributes, root, &text, kObjCaseInsensitive,
+                                    nullptr, nullptr};
+  tNtStatusBlock io;
+  LONG status = nt.create(handle, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share,
+                          kFileOpen,
+                          options | kFileOpenReparsePoint | kFileOpenForBackupIntent |
+                              kFileSynchronousIoNonalert,
+                          nullptr, 0);
+  if (status >= 0) return kFsErrorNone;
+  *handle = INVALID_HANDLE_VALUE;
+  return failure(nt.toDosError(status));
+}
+
 }  // namespace
 
 struct tWalkDir {
@@ -579,7 +687,10 @@ void releaseDir(tWalkDir* dir) {
 
 // Opens the directory at path (wide, length units, no closing separator needed) and checks
 // it on its handle; access adds DELETE for directories the walk removes itself.
-u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tWalkDir** out) {
+// With parent given, the directory is its entry name (the last nameLength units of path),
+// opened relative to the parent's handle; otherwise path is opened as it stands.
+u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tWalkDir** out,
+                const tWalkDir* parent = nullptr, size_t nameLength = 0) {
   void* block = moduleAllocate(sizeof(tWalkDir));
   if (block == nullptr) return kFsErrorNotEnoughMemory;
   tWalkDir* dir = ::new (nTAVIRU100::nLanguage::tPlace(), block) tWalkDir;
@@ -599,22 +710,36 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   }
   // Opened by the text as given: a closing separator would turn a file into a bad name.
   dir->path[length] = 0;
-  tSystemPath system(dir->path);
-  if (system.text() != nullptr) {
-    dir->handle = CreateFileW(
-        system.text(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE | access,
-        kShareWithoutDelete, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
+  const DWORD kAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | access;
+  u32 error = kFsErrorGeneral;
+  if (parent != nullptr) {
+    error = openRelative(parent->handle, dir->path + length - nameLength, nameLength, kAccess,
+                         kShareWithoutDelete, kFileDirectoryFile, &dir->handle);
   }
-  u32 error = system.text() == nullptr ? failure(system.error())
-              : dir->handle == INVALID_HANDLE_VALUE ? failure(GetLastError()) : kFsErrorNone;
+  // The path form only where no relative open could be made (the top, a re-opened ancestor).
+  tSystemPath system(parent == nullptr || error == kFsErrorGeneral ? dir->path : L"");
+  if (error == kFsErrorGeneral) {
+    if (system.text() != nullptr) {
+      dir->handle = CreateFileW(system.text(), kAccess | SYNCHRONIZE, kShareWithoutDelete,
+                                nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
+    }
+    error = system.text() == nullptr ? failure(system.error())
+            : dir->handle == INVALID_HANDLE_VALUE ? failure(GetLastError()) : kFsErrorNone;
+  }
   tHandleFacts facts = {};
   if (error == kFsErrorNone && !factsOf(dir->handle, facts)) error = failure(GetLastError());
   if (error == kFsErrorNone) {
-    // Held now, the entry can no longer be replaced by other programs; if its path still shows
-    // a reparse point that the handle does not, the open went through a link.
-    DWORD shown = GetFileAttributesW(system.text());
-    bool followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                    !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    // Held now, the entry can no longer be replaced by other programs. A link the open went
+    // through shows in the id (the target's, not the one listed); where no id was listed, by
+    // a reparse point that the path shows and the handle does not.
+    bool followed = false;
+    if (listedId == 0 || facts.id == 0) {
+      tSystemPath shownPath(dir->path);
+      DWORD shown = shownPath.text() != nullptr ? GetFileAttributesW(shownPath.text())
+                                                : INVALID_FILE_ATTRIBUTES;
+      followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                 !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
     if (facts.link || followed || !sameObject(listedId, facts.id)) {
       error = ownRefusal(kFsErrorStoppedOnLink);
     } else if (!(facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -652,7 +777,8 @@ u32 winWalkOpenTop(const char* path, tWalkDir** dir) {
 
 u32 winWalkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
   const WCHAR* path = entryPath(parent, entry);
-  return openWalkDir(path, parent->pathLength + entry.length, DELETE, entry.id, dir);
+  size_t length = entry.length < MAX_PATH ? entry.length : MAX_PATH;
+  return openWalkDir(path, parent->pathLength + length, DELETE, entry.id, dir, parent, length);
 }
 
 u32 winWalkRead(tWalkDir* dir, tWalkEntry& entry) {
@@ -687,7 +813,25 @@ u32 winWalkRead(tWalkDir* dir, tWalkEntry& entry) {
   }
 }
 
+// A file as listed: opened relative to the held parent, and deleted through that handle when
+// it is still the object listed (its file id). That one check is what the open of a link's
+// target (Wine follows links on open) or any replacement fails; a file cannot turn into a
+// directory or a link under the same id. Links keep the fuller checks of removeEntryAt.
+u32 removeFileRelative(tWalkDir* parent, const tWalkEntry& entry) {
+  HANDLE handle;
+  u32 error = openRelative(parent->handle, entry.name, entry.length, DELETE, kShareAll,
+                           kFileNonDirectoryFile, &handle);
+  if (error != kFsErrorNone) return error;
+  if (!sameObject(entry.id, fileIndexOf(handle))) {
+    CloseHandle(handle);
+    return ownRefusal(kFsErrorStoppedOnLink);
+  }
+  return deleteThroughHandle(handle, entryPath(parent, entry), entry.id);
+}
+
 u32 winWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
+  if (entry.kind == kWalkFile && ntCalls().create != nullptr)
+    return removeFileRelative(parent, entry);
   return removeEntryAt(entryPath(parent, entry), entry.kind == kWalkLink, entry.id);
 }
 
@@ -701,11 +845,11 @@ u32 winWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& en
 
 void winWalkClose(tWalkDir* dir) { releaseDir(dir); }
 
+// The file id checked at the open. The volume is not asked for: a directory of another volume
+// is reached only through a volume mount point, a reparse point the walk never opens, and the
+// query costs Wine about 600 microseconds a call.
 u32 winWalkIdentity(tWalkDir* dir, tWalkIdentity& identity) {
-  DWORD serial = 0;
-  if (!GetVolumeInformationByHandleW(dir->handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
-    return failure(GetLastError());
-  identity.device = serial;
+  identity.device = 0;
   identity.object = dir->id;
   identity.mount = 0;
   identity.mountRoot = false;  // a volume mount point is a reparse point, never opened
