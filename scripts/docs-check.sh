@@ -4,27 +4,42 @@
 #   scripts/docs-check.sh BUILD_DIR [FILE.md ...]
 #
 # BUILD_DIR is a native build (e.g. build/posix); it is installed into a scratch prefix first.
-# FILE.md defaults to README.md and docs/*.md. A fenced block is checked when its info string
-# marks it (other blocks are illustrations and stay out, e.g. the Windows-only lines):
+# FILE.md defaults to README.md, docs/*.md, tools/zoraku/README.md and bench/README.md. A fenced
+# block is checked when its info string marks it (other blocks are illustrations and stay out,
+# e.g. the Windows-only lines and what needs root, a mount or a device):
 #   ```sh run              a shell block, run with bash -e in a scratch folder
+#   ```console run         a transcript: each line starting with '$ ' is a command (a line
+#                          ending in '\' continues it on the next, whose '> ' prompt is
+#                          dropped), run with bash -e in that folder; the lines up to the next
+#                          command are its expected output, standard output and standard error
+#                          together, compared line by line exactly, except that '...' within a
+#                          line stands for any text and a line of only '...' for any number of
+#                          lines. The exit status is not compared: the output (an error message
+#                          included) is the check
 #   ```cpp program NAME    a whole program, written to NAME in that folder (later blocks of the
 #                          same page build it), then compiled against the install and run
+#   ```LANG file NAME      a file's text (a store, a configuration), written to NAME in that
+#                          folder for the later blocks of the page; nothing is run
 #   ```cmake project       a CMake snippet, wrapped in a project that builds app from app.cpp,
 #                          configured against the install, built and run
 # In every block the prefix /opt/zoraku stands for the scratch prefix, and build/posix for
-# BUILD_DIR, so the lines stay what a user types. Each page gets its own scratch folder; the
-# blocks of a page run in order and see what earlier ones made. The exit status is non-zero
-# when any block failed.
+# BUILD_DIR, so the lines stay what a user types. Blocks run with the installed bin/ first on
+# PATH, LC_ALL=C.UTF-8, and none of the variables the libraries read (ZORAKU_REGISTRY,
+# TAVIRU_*, BRASKU_*, ZORAKK_*) unless a block sets them; the source tree's docs/examples/ is
+# copied into each folder, so docs/examples/registry.reg names the example store. Each page
+# gets its own scratch folder; the blocks of a page run in order and see what earlier ones
+# made. The exit status is non-zero when any block failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 case "${1:-}" in
-  ""|-h|--help) sed -n '2,18s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; [ -n "${1:-}" ]; exit $? ;;
+  ""|-h|--help) sed -n '2,30s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; [ -n "${1:-}" ]; exit $? ;;
 esac
 build=$(cd "$1" && pwd) || exit 2
 shift
 pages=("$@")
-[ ${#pages[@]} -gt 0 ] || pages=("$root/README.md" "$root"/docs/*.md)
+[ ${#pages[@]} -gt 0 ] ||
+  pages=("$root/README.md" "$root"/docs/*.md "$root/tools/zoraku/README.md" "$root/bench/README.md")
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zoraku-docs.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -37,6 +52,60 @@ cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
 # The user's words, with the two places swapped for this run's.
 localise() { sed -e "s#/opt/zoraku#$prefix#g" -e "s#build/posix#$build#g"; }
 
+# What a block sees: the installed tool first, a fixed locale, nothing the libraries read.
+unset ZORAKU_REGISTRY $(compgen -e | grep -E '^(TAVIRU|BRASKU|ZORAKK)_')
+export PATH="$prefix/bin:$PATH" LC_ALL=C.UTF-8
+
+# Exit status 0 when the output (file 2) is what the transcript expects (file 1).
+matches() {
+  perl -e '
+    open(my $e, "<", $ARGV[0]) or die; open(my $o, "<", $ARGV[1]) or die;
+    my $pattern = "";
+    while (my $line = <$e>) {
+      chomp $line;
+      $pattern .= $line eq "..." ? "(?:[^\\n]*\\n)*?"
+                                 : join("[^\\n]*", map { quotemeta } split(/\.\.\./, $line, -1)) . "\\n";
+    }
+    local $/; my $out = <$o> // "";
+    $out .= "\n" if length($out) && substr($out, -1) ne "\n";
+    exit($out =~ /\A$pattern\z/ ? 0 : 1);' "$1" "$2"
+}
+
+run_console() {  # transcript file, work folder; the report goes to standard output
+  local text=$1 work=$2 status=0 cmd= have=0 line
+  local expected=$scratch/console.expected output=$scratch/console.output
+  finish() {
+    [ $have -eq 1 ] || return 0
+    (cd "$work" && bash -e -c "$cmd") >"$output" 2>&1
+    local code=$?
+    if ! matches "$expected" "$output"; then
+      status=1
+      echo "\$ $cmd    (exit $code)"
+      diff -u --label expected --label output "$expected" "$output"
+    fi
+    have=0
+  }
+  local continuing=0
+  while IFS= read -r line || [ -n "$line" ]; do
+    if [ $continuing -eq 1 ]; then
+      line=${line#'> '}
+      cmd+=$'\n'$line
+    elif [[ $line == '$ '* ]]; then
+      finish
+      cmd=${line#'$ '} have=1
+      : >"$expected"
+    elif [ $have -eq 1 ]; then
+      printf '%s\n' "$line" >>"$expected"
+      continue
+    else
+      echo "output before the first command: $line"; status=1; continue
+    fi
+    [[ $line == *'\' ]] && continuing=1 || continuing=0
+  done < <(localise <"$text")
+  finish
+  return $status
+}
+
 failed=0
 checked=0
 run_block() {  # page, line, kind, name, text file
@@ -44,6 +113,10 @@ run_block() {  # page, line, kind, name, text file
   case $kind in
     run)
       (cd "$work" && localise <"$text" | bash -e) >"$log" 2>&1 || status=$? ;;
+    file)
+      cp "$text" "$work/$name" 2>"$log" || status=$? ;;
+    console)
+      run_console "$text" "$work" >"$log" 2>&1 || status=$? ;;
     program)
       cp "$text" "$work/$name"
       local exe="$work/${name%.*}.docs-check"
@@ -64,24 +137,27 @@ run_block() {  # page, line, kind, name, text file
   checked=$((checked + 1))
   if [ $status -ne 0 ]; then
     failed=1
-    echo "docs-check: FAILED: ${page#"$root"/}:$line (\`\`\`$kind${name:+ $name}), exit $status" >&2
+    echo "docs-check: FAILED: $relative:$line (\`\`\`$kind${name:+ $name}), exit $status" >&2
     sed 's/^/  | /' "$log" >&2
   fi
 }
 
 for page in "${pages[@]}"; do
-  work="$scratch/$(basename "$page" .md)"
-  mkdir -p "$work"
+  relative=${page#"$root"/}
+  work="$scratch/pages/${relative//\//_}"
+  mkdir -p "$work/docs"
+  cp -r "$root/docs/examples" "$work/docs/examples"
   # One record per marked block: line, kind, name; the block's text in a file of its own.
   n=0
   while IFS=$'\t' read -r line kind name; do
     n=$((n + 1))
     run_block "$page" "$line" "$kind" "$name" "$scratch/block.$n" "$work"
   done < <(awk -v out="$scratch/block." '
-    !inside && /^```(sh run|cpp program [^ ]+|cmake project)[ \t]*$/ {
+    !inside && /^```(sh run|console run|cpp program [^ ]+|[^ `]+ file [^ ]+|cmake project)[ \t]*$/ {
       inside = 1; count++; file = out count
       split(substr($0, 4), info, " ")
-      record = sprintf("%d\t%s\t%s", NR, info[1] == "sh" ? "run" : info[2], info[1] == "cpp" ? info[3] : "")
+      kind = info[1] == "sh" ? "run" : info[1] == "console" ? "console" : info[2]
+      record = sprintf("%d\t%s\t%s", NR, kind, kind == "program" || kind == "file" ? info[3] : "")
       printf "" > file; next
     }
     # The record goes out once its text is complete on disk.

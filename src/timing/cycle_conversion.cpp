@@ -587,9 +587,12 @@ u64 tCPUCycleCounter::convertFromCycles(u64 cycles, tTimerTimeUnit unit) const {
 
 namespace {
 
+// The normal counter's timebase flag is 0 by its construction: it reads the time-stamp counter
+// directly. With no call to return from, the reading functions need no stack: a store there
+// could alias the loads of the counter's data in a process whose stack lies at such an offset.
 inline uint64_t readNormalIn(uint32_t unit) {
   const nZORAK100::tCPUCycleCounter& normal = nZORAK100::tCycleCounterAccess::normal();
-  uint64_t cycles = nZORAK100::tCycleCounterAccess::readCounter(normal);
+  uint64_t cycles = nZORAK100::nOs::readTimeStampCounter();
   return nZORAK100::nTimingDetail::dispatchFromCycles(
       nZORAK100::tCycleCounterAccess::factors(normal), nZORAK100::tCycleCounterAccess::plan(normal),
       cycles, unit);

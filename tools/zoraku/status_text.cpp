@@ -74,7 +74,7 @@ std::string pathRuleHint(nZORAK100::tStatus status) {
 #if defined(_WIN32)
   return " (a listed directory must begin with a letter, e.g. C:/data or data)";
 #else
-  return " (a listed directory must begin with a letter or a single '/', e.g. /data or data)";
+  return " (a listed directory must begin with a letter or a '/' followed by a name, e.g. data or /data)";
 #endif
 }
 

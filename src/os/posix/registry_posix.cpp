@@ -179,16 +179,45 @@ i32 openStoreKey(tRegistryRoot root, const tWChar* path, size_t length, u32 acce
   return kRegistrySuccess;
 }
 
-// Narrow names and paths are UTF-8; false for invalid text or no memory.
-i32 widen(const char* text, tWString& out) {
-  if (text == nullptr) return kRegistrySuccess;
-  size_t length = 0;
-  while (text[length] != '\0') ++length;
-  nUnicode::tConversion conversion =
-      nUnicode::appendUtf8AsUtf16(reinterpret_cast<const uint8_t*>(text), length, out);
-  if (conversion == nUnicode::kOutOfMemory) return kRegistryOutOfMemory;
-  return conversion == nUnicode::kConverted ? kRegistrySuccess : kRegistryFileNotFound;
-}
+// Narrow names and paths are UTF-8, widened for the store; short ASCII ones (the usual) on the
+// stack. set answers kRegistryFileNotFound for invalid text, kRegistryOutOfMemory.
+class tWideText {
+ public:
+  tWideText() : units_(kEmpty), length_(0) {}
+  i32 set(const char* text) {
+    if (text == nullptr) return kRegistrySuccess;
+    size_t length = 0;
+    bool ascii = true;
+    while (text[length] != '\0') {
+      ascii = ascii && static_cast<unsigned char>(text[length]) < 0x80;
+      ++length;
+    }
+    if (ascii && length <= kRoom) {
+      for (size_t i = 0; i < length; ++i) small_[i] = static_cast<tWChar>(text[i]);
+      small_[length] = 0;
+      units_ = small_;
+      length_ = length;
+      return kRegistrySuccess;
+    }
+    nUnicode::tConversion conversion =
+        nUnicode::appendUtf8AsUtf16(reinterpret_cast<const uint8_t*>(text), length, heap_);
+    if (conversion == nUnicode::kOutOfMemory) return kRegistryOutOfMemory;
+    if (conversion != nUnicode::kConverted) return kRegistryFileNotFound;
+    units_ = heap_.c_str();
+    length_ = heap_.size();
+    return kRegistrySuccess;
+  }
+  const tWChar* units() const { return units_; }
+  size_t length() const { return length_; }
+
+ private:
+  static const size_t kRoom = 128;
+  static constexpr tWChar kEmpty[1] = {0};
+  tWChar small_[kRoom + 1];
+  tWString heap_;
+  const tWChar* units_;
+  size_t length_;
+};
 
 size_t lengthOf(const tWChar* text) {
   size_t length = 0;
@@ -213,10 +242,10 @@ i32 query(tRegistryKey key, const tWChar* name, size_t nameLength, bool narrow, 
 i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access,
              tRegistryKey* key) {
   if (key != nullptr) *key = nullptr;
-  tWString widePath;
-  i32 result = widen(path, widePath);
+  tWideText widePath;
+  i32 result = widePath.set(path);
   if (result != kRegistrySuccess) return result;
-  return openStoreKey(root, widePath.c_str(), widePath.size(), access, key);
+  return openStoreKey(root, widePath.units(), widePath.length(), access, key);
 }
 
 i32 openKeyW(tRegistryRoot root, const tWChar* path, u32 options, u32 access,
@@ -225,10 +254,10 @@ i32 openKeyW(tRegistryRoot root, const tWChar* path, u32 options, u32 access,
 }
 
 i32 queryValueA(tRegistryKey key, const char* name, u32* type, uint8_t* data, u32* size) {
-  tWString wideName;
-  i32 result = widen(name, wideName);
+  tWideText wideName;
+  i32 result = wideName.set(name);
   if (result != kRegistrySuccess) return result;
-  return query(key, wideName.c_str(), wideName.size(), true, type, data, size);
+  return query(key, wideName.units(), wideName.length(), true, type, data, size);
 }
 
 i32 queryValueW(tRegistryKey key, const tWChar* name, u32* type, uint8_t* data, u32* size) {
