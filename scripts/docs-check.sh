@@ -10,14 +10,13 @@
 #   ```sh run              a shell block, run with bash -e in a scratch folder
 #   ```console run         a transcript: each line starting with '$ ' is a command (a line
 #                          ending in '\' continues it on the next, whose '> ' prompt is
-#                          dropped), run with bash -e in that folder; the lines up to the next
-#                          command are its expected output, standard output and standard error
+#                          dropped), run with bash in that folder as typed at a prompt (no -e,
+#                          so 'CMD; echo $?' shows a status); the lines up to the next command
+#                          are its expected output, standard output and standard error
 #                          together, compared line by line exactly, except that '...' within a
 #                          line stands for any text and a line of only '...' for any number of
-#                          lines. The exit status is not compared: the output (an error message
-#                          included) is the check
-#   ```cpp program NAME    a whole program, written to NAME in that folder (later blocks of the
-#                          same page build it), then compiled against the install and run
+#                          lines. The exit status is not compared by itself: the output (an
+#                          error message, an echoed status) is the check
 #   ```LANG file NAME      a file's text (a store, a configuration), written to NAME in that
 #                          folder for the later blocks of the page; nothing is run
 #   ```cmake project       a CMake snippet, wrapped in a project that builds app from app.cpp,
@@ -76,7 +75,7 @@ run_console() {  # transcript file, work folder; the report goes to standard out
   local expected=$scratch/console.expected output=$scratch/console.output
   finish() {
     [ $have -eq 1 ] || return 0
-    (cd "$work" && bash -e -c "$cmd") >"$output" 2>&1
+    (cd "$work" && bash -c "$cmd") >"$output" 2>&1
     local code=$?
     if ! matches "$expected" "$output"; then
       status=1
