@@ -584,4 +584,27 @@ TEST_F(TreeReportTest, AReopenedAncestorThatIsAnotherDirectoryStopsTheWalk) {
   EXPECT_TRUE(scratch.exists("tree/d/d/d/d")) << "the directories above the failure stay";
 }
 
+#if defined(_WIN32)
+// The system drops the trailing spaces and dots of a last component, so "tree " names tree:
+// the walk opens and joins names onto that same directory, lists all of it and removes it.
+TEST_F(TreeReportTest, ATopWithTrailingSpacesOrDotsIsWalkedAsTheDirectoryItNames) {
+  for (const char* suffix : {" ", ". ", "  "}) {
+    makeTree();
+    const std::string spelled = top() + suffix;
+    tSeen dry;
+    tStatus status = 0;
+    EXPECT_EQ(6u, removeDirectoryTreeReported(text(spelled), true, reportTo(dry), status))
+        << "'" << suffix << "'";
+    EXPECT_STATUS(0, status);
+    EXPECT_TRUE(dry.failures.empty());
+    tSeen real;
+    EXPECT_EQ(1u, removeDirectoryTreeReported(text(spelled), false, reportTo(real), status));
+    EXPECT_STATUS(0, status);
+    EXPECT_EQ(dry.entries, real.entries);
+    EXPECT_FALSE(scratch.exists("tree")) << "'" << suffix << "'";
+    if (scratch.exists("tree")) ztest::removeTreeForTests(top());
+  }
+}
+#endif
+
 }  // namespace

@@ -769,8 +769,27 @@ u32 winWalkOpenTop(const char* path, tWalkDir** dir) {
   size_t length;
   WCHAR* wide = widePath(path, &length);
   if (wide == nullptr) return kFsErrorNotEnoughMemory;
+  // The names below are joined onto the full path, which is what the system makes of the
+  // text: "tree " opens tree, and "tree /a" would name another entry than tree's a.
+  WCHAR* full = nullptr;
+  DWORD needed = GetFullPathNameW(wide, 0, nullptr, nullptr);
+  if (needed != 0) {
+    full = static_cast<WCHAR*>(moduleAllocate(static_cast<size_t>(needed) * sizeof(WCHAR)));
+    if (full == nullptr) {
+      moduleRelease(wide);
+      return kFsErrorNotEnoughMemory;
+    }
+    DWORD units = GetFullPathNameW(wide, needed, full, nullptr);
+    if (units == 0 || units >= needed) {
+      moduleRelease(full);
+      full = nullptr;
+    } else {
+      length = units;
+    }
+  }
   // The top is removed by its caller's text afterwards, so this handle takes no DELETE.
-  u32 error = openWalkDir(wide, length, 0, 0, dir);
+  u32 error = openWalkDir(full != nullptr ? full : wide, length, 0, 0, dir);
+  moduleRelease(full);
   moduleRelease(wide);
   return error;
 }
