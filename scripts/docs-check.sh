@@ -10,14 +10,14 @@
 #   ```sh run              a shell block, run with bash -e in a scratch folder
 #   ```console run         a transcript: each line starting with '$ ' is a command (a line
 #                          ending in '\' continues it on the next, whose '> ' prompt is
-#                          dropped), run with bash -e in that folder; the lines up to the next
-#                          command are its expected output, standard output and standard error
+#                          dropped); the commands run in order in one bash in that folder, as
+#                          typed at a prompt (no -e; what one exports or changes stays for the
+#                          next; 'CMD; echo $?' shows a status). The lines up to the next command
+#                          are its expected output, standard output and standard error
 #                          together, compared line by line exactly, except that '...' within a
 #                          line stands for any text and a line of only '...' for any number of
-#                          lines. The exit status is not compared: the output (an error message
-#                          included) is the check
-#   ```cpp program NAME    a whole program, written to NAME in that folder (later blocks of the
-#                          same page build it), then compiled against the install and run
+#                          lines. The exit status is not compared by itself: the output (an
+#                          error message, an echoed status) is the check
 #   ```LANG file NAME      a file's text (a store, a configuration), written to NAME in that
 #                          folder for the later blocks of the page; nothing is run
 #   ```cmake project       a CMake snippet, wrapped in a project that builds app from app.cpp,
@@ -72,37 +72,40 @@ matches() {
 }
 
 run_console() {  # transcript file, work folder; the report goes to standard output
-  local text=$1 work=$2 status=0 cmd= have=0 line
-  local expected=$scratch/console.expected output=$scratch/console.output
-  finish() {
-    [ $have -eq 1 ] || return 0
-    (cd "$work" && bash -e -c "$cmd") >"$output" 2>&1
-    local code=$?
-    if ! matches "$expected" "$output"; then
-      status=1
-      echo "\$ $cmd    (exit $code)"
-      diff -u --label expected --label output "$expected" "$output"
-    fi
-    have=0
-  }
-  local continuing=0
+  local text=$1 work=$2 status=0 n=0 continuing=0 line i
+  local base=$scratch/console script=$scratch/console.sh
+  # One shell for the whole transcript, as at a prompt: what a command exports or changes
+  # stays for the next; each command's output goes to a file of its own.
+  : >"$script"
   while IFS= read -r line || [ -n "$line" ]; do
     if [ $continuing -eq 1 ]; then
       line=${line#'> '}
-      cmd+=$'\n'$line
+      printf '%s\n' "$line" | tee -a "$base.cmd.$n" >>"$script"
     elif [[ $line == '$ '* ]]; then
-      finish
-      cmd=${line#'$ '} have=1
-      : >"$expected"
-    elif [ $have -eq 1 ]; then
-      printf '%s\n' "$line" >>"$expected"
+      [ $n -gt 0 ] && printf '} >%q 2>&1\necho $? >%q\n' "$base.out.$n" "$base.code.$n" >>"$script"
+      n=$((n + 1))
+      printf '%s\n' "${line#'$ '}" >"$base.cmd.$n"
+      printf '{ %s\n' "${line#'$ '}" >>"$script"
+      : >"$base.expected.$n"
+    elif [ $n -gt 0 ]; then
+      printf '%s\n' "$line" >>"$base.expected.$n"
       continue
     else
       echo "output before the first command: $line"; status=1; continue
     fi
     [[ $line == *'\' ]] && continuing=1 || continuing=0
   done < <(localise <"$text")
-  finish
+  [ $n -gt 0 ] && printf '} >%q 2>&1\necho $? >%q\n' "$base.out.$n" "$base.code.$n" >>"$script"
+  (cd "$work" && bash "$script") >"$base.rest" 2>&1
+  for ((i = 1; i <= n; i++)); do
+    [ -f "$base.out.$i" ] || : >"$base.out.$i"
+    if ! matches "$base.expected.$i" "$base.out.$i"; then
+      status=1
+      echo "\$ $(cat "$base.cmd.$i")    (exit $(cat "$base.code.$i" 2>/dev/null || echo "none: the transcript ended"))"
+      diff -u --label expected --label output "$base.expected.$i" "$base.out.$i"
+    fi
+  done
+  rm -f "$base".*
   return $status
 }
 

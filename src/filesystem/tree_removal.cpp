@@ -312,7 +312,13 @@ class tWalk {
       }
     }
     if (dryRun_) {
-      passed(entry.name, entry.length, reportKind(entry.kind));
+      // Stops where the removal would refuse the entry, with the same answer.
+      u32 refused = fsCalls().walkCheckRemovable(current.dir, entry);
+      if (refused == nOs::kFsErrorNone) {
+        passed(entry.name, entry.length, reportKind(entry.kind));
+      } else if (!isGone(refused)) {
+        fail(entry.name, entry.length, kStatusFileOperationFailed, osError());
+      }
       return;
     }
     u32 error = fsCalls().walkRemove(current.dir, entry);

@@ -145,6 +145,10 @@ struct tFsCalls {
   // Whether path (the entry itself, no link followed) is the root directory: POSIX the same
   // device and inode as "/"; Windows a drive or share root.
   bool (*isRootDirectory)(const char* path);
+  // Whether walkRemove would refuse the file entry of parent for being read-only (POSIX: a
+  // regular file with no write bit; Windows: the read-only attribute): kFsErrorAccessDenied,
+  // else 0. The dry run asks it, so that it stops where the removal would.
+  u32 (*walkCheckRemovable)(tWalkDir* parent, const tWalkEntry& entry);
 };
 
 // The live table, holding the target's real calls until a test replaces entries.

@@ -173,6 +173,30 @@ TEST_F(TreeReportTest, AFailureIsReportedOnceAtTheEntryWithTheLibrarysOwnRefusal
 #endif
 }
 
+// The dry run foresees the removal's refusal of a read-only file: it stops at the same entry,
+// with the same answer, after listing exactly what the removal then removes.
+TEST_F(TreeReportTest, ADryRunStopsWhereTheRemovalRefusesAReadOnlyFile) {
+  makeTree();
+  scratch.makeFile("tree/a/locked");
+  ASSERT_TRUE(ztest::makeUndeletable(scratch / "tree/a/locked"));
+  tSeen dry;
+  tStatus dryStatus = 0;
+  removeDirectoryTreeReported(text(top()), true, reportTo(dry), dryStatus);
+  EXPECT_STATUS(kStatusFileOperationFailed, dryStatus);
+  EXPECT_TRUE(scratch.exists("tree/f1"));
+  tSeen real;
+  tStatus status = 0;
+  removeDirectoryTreeReported(text(top()), false, reportTo(real), status);
+  EXPECT_STATUS(kStatusFileOperationFailed, status);
+  EXPECT_EQ(real.failures, dry.failures);
+  EXPECT_EQ(real.entries, dry.entries);
+  EXPECT_EQ(real.osError, dry.osError);
+  EXPECT_TRUE(scratch.exists("tree/a/locked"));
+#if defined(_WIN32)
+  SetFileAttributesA((scratch / "tree/a/locked").c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+}
+
 // ---- Refused tops ----------------------------------------------------------------------
 
 TEST_F(TreeReportTest, DotTopsAndTheRootAreRefusedWithNothingRemoved) {
@@ -559,5 +583,28 @@ TEST_F(TreeReportTest, AReopenedAncestorThatIsAnotherDirectoryStopsTheWalk) {
   EXPECT_EQ(0u, seen.osError);
   EXPECT_TRUE(scratch.exists("tree/d/d/d/d")) << "the directories above the failure stay";
 }
+
+#if defined(_WIN32)
+// The system drops the trailing spaces and dots of a last component, so "tree " names tree:
+// the walk opens and joins names onto that same directory, lists all of it and removes it.
+TEST_F(TreeReportTest, ATopWithTrailingSpacesOrDotsIsWalkedAsTheDirectoryItNames) {
+  for (const char* suffix : {" ", ". ", "  "}) {
+    makeTree();
+    const std::string spelled = top() + suffix;
+    tSeen dry;
+    tStatus status = 0;
+    EXPECT_EQ(6u, removeDirectoryTreeReported(text(spelled), true, reportTo(dry), status))
+        << "'" << suffix << "'";
+    EXPECT_STATUS(0, status);
+    EXPECT_TRUE(dry.failures.empty());
+    tSeen real;
+    EXPECT_EQ(1u, removeDirectoryTreeReported(text(spelled), false, reportTo(real), status));
+    EXPECT_STATUS(0, status);
+    EXPECT_EQ(dry.entries, real.entries);
+    EXPECT_FALSE(scratch.exists("tree")) << "'" << suffix << "'";
+    if (scratch.exists("tree")) ztest::removeTreeForTests(top());
+  }
+}
+#endif
 
 }  // namespace

@@ -96,7 +96,15 @@ TEST(RemovalTop, RefusesDotsAndRootsByTheirText) {
       {"\\\\?\\C:\\", kRefusalNone, kRefusalRoot},
       {"//?/C:/", kRefusalNone, kRefusalRoot},
       {"\\\\?\\UNC\\server\\share", kRefusalNone, kRefusalRoot},
+      {"\\\\?\\Unc\\server\\share\\", kRefusalNone, kRefusalRoot},
+      {"\\\\.\\uNC\\server\\share", kRefusalNone, kRefusalRoot},
       {"\\\\.\\C:\\", kRefusalNone, kRefusalRoot},
+      {"\\\\?\\Volume{0b1c2d3e-0000-0000-0000-100000000000}\\", kRefusalNone, kRefusalRoot},
+      {"\\\\?\\GLOBALROOT\\??\\C:\\", kRefusalNone, kRefusalRoot},
+      {"//?/globalroot/Device/HarddiskVolume1/", kRefusalNone, kRefusalRoot},
+      {"C:\\ ", kRefusalNone, kRefusalDot},  // the system drops the space: C:\ itself
+      {"T\\sub\\ ", kRefusalNone, kRefusalDot},
+      {"T/sub/  /", kRefusalNone, kRefusalDot},
       // Removable: names that only look like dots, and real subdirectories.
       {"T/sub", kRefusalNone, kRefusalNone},
       {"T/.hidden", kRefusalNone, kRefusalNone},
@@ -105,6 +113,9 @@ TEST(RemovalTop, RefusesDotsAndRootsByTheirText) {
       {"T/\xef\xbc\x8e\xef\xbc\x8e", kRefusalNone, kRefusalNone},  // U+FF0E U+FF0E
       {"C:\\data", kRefusalNone, kRefusalNone},
       {"\\\\server\\share\\dir", kRefusalNone, kRefusalNone},
+      {"\\\\?\\Volume{0b1c2d3e-0000-0000-0000-100000000000}\\dir", kRefusalNone, kRefusalNone},
+      {"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\dir", kRefusalNone, kRefusalNone},
+      {"T/sub /", kRefusalNone, kRefusalNone},  // a name with a trailing space
       {"/tmp/x", kRefusalNone, kRefusalNone},
       {"", kRefusalNone, kRefusalNone},
   };

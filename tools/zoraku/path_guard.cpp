@@ -27,10 +27,21 @@ size_t skipSeparators(const std::string& text, size_t from, bool windows) {
   return from;
 }
 
+// On Windows the system drops trailing dots and spaces from a last component, so a name of
+// spaces only ("sub\ ") names the directory itself, as "sub\." does.
 bool isDotName(const std::string& name, bool windows) {
   if (name == "." || name == "..") return true;
-  if (!windows || name.find('.') == std::string::npos) return false;
+  if (!windows || name.empty()) return false;
   return name.find_first_not_of(". ") == std::string::npos;
+}
+
+bool sameWord(const std::string& text, size_t from, size_t end, const char* word) {
+  size_t length = std::char_traits<char>::length(word);
+  if (end - from != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if ((text[from + i] | 0x20) != (word[i] | 0x20)) return false;
+  }
+  return true;
 }
 
 bool startsWithPrefix(const std::string& text, char middle) {
@@ -49,8 +60,9 @@ tRefusal judgeRemovalTop(const std::string& path, bool windows) {
     bool unc = false;
     if (startsWithPrefix(path, '?') || startsWithPrefix(path, '.')) {
       rest = 4;
-      if (path.size() >= rest + 3 && (path.compare(rest, 3, "UNC") == 0 ||
-                                      path.compare(rest, 3, "unc") == 0) &&
+      // The system reads the UNC of \\?\UNC\ in any case ("Unc" too).
+      if (path.size() >= rest + 3 && (path[rest] | 0x20) == 'u' &&
+          (path[rest + 1] | 0x20) == 'n' && (path[rest + 2] | 0x20) == 'c' &&
           (path.size() == rest + 3 || isSeparator(path[rest + 3], true))) {
         unc = true;
         rest += 3;
@@ -66,6 +78,21 @@ tRefusal judgeRemovalTop(const std::string& path, bool windows) {
       rest = skipSeparators(path, rest, true);
       rest = componentEnd(path, rest, true);
       if (onlySeparators(path, rest, true)) return kRefusalRoot;
+    } else if (rest == 4 && !(path.size() >= 6 && isLetter(path[4]) && path[5] == ':')) {
+      // A device form names a volume first (\\?\Volume{...}\, or through the object
+      // namespace \\?\GLOBALROOT\??\C:\ and \\?\GLOBALROOT\Device\HarddiskVolume1\): that
+      // name and nothing below it is the volume's root.
+      size_t end = componentEnd(path, rest, true);
+      if (sameWord(path, rest, end, "GLOBALROOT")) {
+        rest = skipSeparators(path, end, true);
+        end = componentEnd(path, rest, true);
+        if (sameWord(path, rest, end, "??") || sameWord(path, rest, end, "GLOBAL??") ||
+            sameWord(path, rest, end, "DosDevices") || sameWord(path, rest, end, "Device")) {
+          rest = skipSeparators(path, end, true);
+          end = componentEnd(path, rest, true);
+        }
+      }
+      if (end > rest && onlySeparators(path, end, true)) return kRefusalRoot;
     } else if (path.size() >= rest + 2 && isLetter(path[rest]) && path[rest + 1] == ':') {
       rest += 2;
       if (rest == path.size()) return kRefusalDot;  // "C:": the drive's current directory

@@ -429,15 +429,20 @@ u32 posixWalkRead(tWalkDir* dir, tWalkEntry& entry) {
   }
 }
 
+u32 posixWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
+  if (entry.kind != kWalkFile) return kFsErrorNone;
+  // A regular file with no write bit stays, as a read-only file does on Windows.
+  struct stat st;
+  if (fstatat(dirfd(asDir(parent)), entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return walkFailure(errno);
+  if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return walkRefusal(kFsErrorAccessDenied);
+  return kFsErrorNone;
+}
+
 u32 posixWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
-  int fd = dirfd(asDir(parent));
-  if (entry.kind == kWalkFile) {
-    // A regular file with no write bit stays, as a read-only file does on Windows.
-    struct stat st;
-    if (fstatat(fd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0) return walkFailure(errno);
-    if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return walkRefusal(kFsErrorAccessDenied);
-  }
-  return walkOutcome(unlinkat(fd, entry.name, 0));
+  u32 refused = posixWalkCheckRemovable(parent, entry);
+  if (refused != kFsErrorNone) return refused;
+  return walkOutcome(unlinkat(dirfd(asDir(parent)), entry.name, 0));
 }
 
 u32 posixWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry) {
@@ -469,7 +474,7 @@ tFsCalls& fsCalls() {
       posixRemoveDirectory, posixDeleteFile,       posixRemoveLink,
       posixWalkOpenTop,     posixWalkOpen,         posixWalkRead,     posixWalkRemove,
       posixWalkRemoveDirectory, posixWalkClose, posixWalkIdentity, posixWalkOpenParent,
-      posixWalkTakeOsError,     posixIsRootDirectory,
+      posixWalkTakeOsError,     posixIsRootDirectory,  posixWalkCheckRemovable,
   };
   return calls;
 }

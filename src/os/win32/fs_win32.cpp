@@ -769,8 +769,27 @@ u32 winWalkOpenTop(const char* path, tWalkDir** dir) {
   size_t length;
   WCHAR* wide = widePath(path, &length);
   if (wide == nullptr) return kFsErrorNotEnoughMemory;
+  // The names below are joined onto the full path, which is what the system makes of the
+  // text: "tree " opens tree, and "tree /a" would name another entry than tree's a.
+  WCHAR* full = nullptr;
+  DWORD needed = GetFullPathNameW(wide, 0, nullptr, nullptr);
+  if (needed != 0) {
+    full = static_cast<WCHAR*>(moduleAllocate(static_cast<size_t>(needed) * sizeof(WCHAR)));
+    if (full == nullptr) {
+      moduleRelease(wide);
+      return kFsErrorNotEnoughMemory;
+    }
+    DWORD units = GetFullPathNameW(wide, needed, full, nullptr);
+    if (units == 0 || units >= needed) {
+      moduleRelease(full);
+      full = nullptr;
+    } else {
+      length = units;
+    }
+  }
   // The top is removed by its caller's text afterwards, so this handle takes no DELETE.
-  u32 error = openWalkDir(wide, length, 0, 0, dir);
+  u32 error = openWalkDir(full != nullptr ? full : wide, length, 0, 0, dir);
+  moduleRelease(full);
   moduleRelease(wide);
   return error;
 }
@@ -845,6 +864,17 @@ u32 winWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& en
 
 void winWalkClose(tWalkDir* dir) { releaseDir(dir); }
 
+// What the system answers when the removal meets the read-only attribute.
+u32 winWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
+  if (entry.kind != kWalkFile) return kFsErrorNone;
+  tSystemPath system(entryPath(parent, entry));
+  if (system.text() == nullptr) return failure(system.error());
+  DWORD attributes = GetFileAttributesW(system.text());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return failure(GetLastError());
+  if (attributes & FILE_ATTRIBUTE_READONLY) return failure(ERROR_ACCESS_DENIED);
+  return kFsErrorNone;
+}
+
 // The file id checked at the open. The volume is not asked for: a directory of another volume
 // is reached only through a volume mount point, a reparse point the walk never opens, and the
 // query costs Wine about 600 microseconds a call.
@@ -912,7 +942,7 @@ tFsCalls& fsCalls() {
       winRemoveDirectory, winDeleteFile,      winRemoveLink,
       winWalkOpenTop,     winWalkOpen,        winWalkRead,     winWalkRemove,
       winWalkRemoveDirectory, winWalkClose, winWalkIdentity, winWalkOpenParent,
-      winWalkTakeOsError,     winIsRootDirectory,
+      winWalkTakeOsError,     winIsRootDirectory,  winWalkCheckRemovable,
   };
   return calls;
 }
