@@ -30,6 +30,14 @@ int runExists(const tExistsOptions& options) {
   const bool exists = nSystem::windowsPaths()
                           ? nZORAK100::pathExists(toLibraryWide(options.path)) != 0
                           : nZORAK100::pathExists(path) != 0;
+  if (!exists) {
+    // "no" only for a path that is really missing, never for one the system could not look at.
+    const nSystem::tProbe probe = nSystem::probeEntry(options.path);
+    if (probe.result == nSystem::kProbeFailed) {
+      return reportFailure("cannot tell whether " + quotedPath(options.path) + " exists: " +
+                           nSystem::errorText(probe.osError));
+    }
+  }
 
   tReport report;
   report.addText("path", "path", options.path);
@@ -51,7 +59,8 @@ void addExistsCommand(CLI::App& app, tCommandRun& run) {
       "exists: the system reports an entry for PATH (a file, a directory or a link, dangling\n"
       "or not). directory: PATH is a directory or a link to one. link: PATH itself is a\n"
       "symbolic link (on Windows also a junction). Links are not followed for exists and\n"
-      "link. The exit status is 0 whatever the answers are.\n"
+      "link. The exit status is 0 whatever the answers are; a PATH the system cannot look\n"
+      "at (no search permission on a parent, a name too long) is an error, exit status 1.\n"
       "JSON members: path, exists, directory, link (true or false).\n");
   exists->callback([options, &run] { run = [options] { return runExists(*options); }; });
 }
