@@ -183,6 +183,8 @@ struct tLevel {
   size_t cursor;          // .. and the next one to handle
   size_t entry;           // the offset of its own record among its parent's
   size_t pathLength;      // of its report path
+  u32 refusal;            // dry run: what removing one of its entries would answer, 0 none
+  u32 refusalCode;        // .. and the OS's code for it
 };
 
 class tWalk {
@@ -270,6 +272,8 @@ class tWalk {
       fail(name, length, nFs::readFailureStatus(error), osError());
       return false;
     }
+    level.refusal = dryRun_ ? fsCalls().walkCheckWritable(level.dir) : nOs::kFsErrorNone;
+    level.refusalCode = level.refusal != nOs::kFsErrorNone ? osError() : 0;
     level.first = records_.size();
     level.cursor = level.first;
     tWalkEntry entry;
@@ -314,10 +318,15 @@ class tWalk {
     if (dryRun_) {
       // Stops where the removal would refuse the entry, with the same answer.
       u32 refused = fsCalls().walkCheckRemovable(current.dir, entry);
+      u32 code = refused != nOs::kFsErrorNone ? osError() : 0;
+      if (refused == nOs::kFsErrorNone && current.refusal != nOs::kFsErrorNone) {
+        refused = current.refusal;
+        code = current.refusalCode;
+      }
       if (refused == nOs::kFsErrorNone) {
         passed(entry.name, entry.length, reportKind(entry.kind));
       } else if (!isGone(refused)) {
-        fail(entry.name, entry.length, kStatusFileOperationFailed, osError());
+        fail(entry.name, entry.length, kStatusFileOperationFailed, code);
       }
       return;
     }
@@ -400,6 +409,10 @@ class tWalk {
     u32 error = nOs::kFsErrorNone;
     if (dryRun_) {
       fsCalls().walkClose(dir);
+      if (parent.refusal != nOs::kFsErrorNone) {
+        fail(nullptr, 0, kStatusFileOperationFailed, parent.refusalCode);
+        return;
+      }
     } else {
       error = fsCalls().walkRemoveDirectory(parent.dir, dir, entry);
     }

@@ -149,6 +149,10 @@ struct tFsCalls {
   // regular file with no write bit; Windows: the read-only attribute): kFsErrorAccessDenied,
   // else 0. The dry run asks it, so that it stops where the removal would.
   u32 (*walkCheckRemovable)(tWalkDir* parent, const tWalkEntry& entry);
+  // Whether the caller may remove entries of dir (POSIX: write and search permission for the
+  // effective user, a writable file system): the answer the removal of an entry would give
+  // (EACCES, EPERM, EROFS), else 0. Windows answers 0 (its access lists are checked on removal).
+  u32 (*walkCheckWritable)(tWalkDir* dir);
 };
 
 // The live table, holding the target's real calls until a test replaces entries.

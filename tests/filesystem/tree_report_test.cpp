@@ -197,6 +197,49 @@ TEST_F(TreeReportTest, ADryRunStopsWhereTheRemovalRefusesAReadOnlyFile) {
 #endif
 }
 
+#if !defined(_WIN32)
+// A directory the caller may not write to (mode 0555 for a user other than root): the removal
+// is refused at its first entry with EACCES, and the dry run stops there with that answer.
+// Root runs the case in a child that becomes user 65534.
+TEST_F(TreeReportTest, ADryRunStopsInADirectoryTheCallerMayNotWriteTo) {
+  makeTree();
+  scratch.makeDir("tree/a/b/shut");
+  scratch.makeFile("tree/a/b/shut/f");
+  const std::string shut = scratch / "tree/a/b/shut";
+  const std::string all = top();
+  const std::string home = scratch.path();
+  auto body = [shut, all, home]() -> int {
+    if (geteuid() == 0) {
+      if (chmod(home.c_str(), 0755) != 0) return 77;
+      if (system(("chown -R 65534:65534 '" + all + "'").c_str()) != 0) return 77;
+      if (setgid(65534) != 0 || setuid(65534) != 0) return 77;
+    }
+    if (chmod(shut.c_str(), 0555) != 0) return 20;
+    tSeen dry, real;
+    tStatus dryStatus = 0, status = 0;
+    removeDirectoryTreeReported(text(all), true, reportTo(dry), dryStatus);
+    removeDirectoryTreeReported(text(all), false, reportTo(real), status);
+    chmod(shut.c_str(), 0755);
+    if (status != kStatusFileOperationFailed || real.osError != EACCES) return 21;
+    if (dryStatus != status) return 22;
+    if (dry.failures != real.failures) return 23;
+    if (dry.entries != real.entries) return 24;
+    if (dry.osError != real.osError) return 25;
+    return 0;
+  };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(body());
+  int wstatus = 0;
+  ASSERT_EQ(child, waitpid(child, &wstatus, 0));
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  if (WEXITSTATUS(wstatus) == 77) GTEST_SKIP() << "cannot become another user";
+  EXPECT_EQ(0, WEXITSTATUS(wstatus))
+      << "20 chmod, 21 the removal's answer, 22 status, 23 failure, 24 entries, 25 OS error";
+  if (scratch.exists("tree")) system(("chmod -R u+w '" + all + "'").c_str());
+}
+#endif
+
 // ---- Refused tops ----------------------------------------------------------------------
 
 TEST_F(TreeReportTest, DotTopsAndTheRootAreRefusedWithNothingRemoved) {

@@ -439,6 +439,11 @@ u32 posixWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
   return kFsErrorNone;
 }
 
+u32 posixWalkCheckWritable(tWalkDir* dir) {
+  if (faccessat(dirfd(asDir(dir)), ".", W_OK | X_OK, AT_EACCESS) != 0) return walkFailure(errno);
+  return kFsErrorNone;
+}
+
 u32 posixWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
   u32 refused = posixWalkCheckRemovable(parent, entry);
   if (refused != kFsErrorNone) return refused;
@@ -475,6 +480,7 @@ tFsCalls& fsCalls() {
       posixWalkOpenTop,     posixWalkOpen,         posixWalkRead,     posixWalkRemove,
       posixWalkRemoveDirectory, posixWalkClose, posixWalkIdentity, posixWalkOpenParent,
       posixWalkTakeOsError,     posixIsRootDirectory,  posixWalkCheckRemovable,
+      posixWalkCheckWritable,
   };
   return calls;
 }

@@ -875,6 +875,8 @@ u32 winWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
   return kFsErrorNone;
 }
 
+u32 winWalkCheckWritable(tWalkDir*) { return kFsErrorNone; }
+
 // The file id checked at the open. The volume is not asked for: a directory of another volume
 // is reached only through a volume mount point, a reparse point the walk never opens, and the
 // query costs Wine about 600 microseconds a call.
@@ -943,6 +945,7 @@ tFsCalls& fsCalls() {
       winWalkOpenTop,     winWalkOpen,        winWalkRead,     winWalkRemove,
       winWalkRemoveDirectory, winWalkClose, winWalkIdentity, winWalkOpenParent,
       winWalkTakeOsError,     winIsRootDirectory,  winWalkCheckRemovable,
+      winWalkCheckWritable,
   };
   return calls;
 }
