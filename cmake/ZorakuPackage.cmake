@@ -139,6 +139,10 @@ else()
       message(FATAL_ERROR "gzip of ${_deb_dir}/changelog failed")
     endif()
   endif()
+  # The licence of an installed tree; the packages carry it as their copyright file instead
+  # (the component is none of the packages').
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/zoraku
+          COMPONENT licence)
   foreach(_comp_pkg libs:libzoraku2 dev:libzoraku-dev tools:zoraku-tools)
     string(REPLACE ":" ";" _pair ${_comp_pkg})
     list(GET _pair 0 _comp)

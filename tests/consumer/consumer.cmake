@@ -41,7 +41,7 @@ if(STEP STREQUAL "install")
     set(expected
       "${BINDIR}/zoraku" "${LIBDIR}/libzoraku\\.so" "${LIBDIR}/libzoraku\\.so\\.2"
       "${LIBDIR}/libzoraku\\.so\\.2\\.2\\.0" "${LIBDIR}/libtaviru\\.so" "${LIBDIR}/libbrasku\\.so"
-      "${LIBDIR}/libzorakk\\.so" "${MANDIR}/man1/zoraku\\.1\\.gz")
+      "${LIBDIR}/libzorakk\\.so" "${MANDIR}/man1/zoraku\\.1\\.gz" "share/doc/zoraku/LICENSE")
   endif()
   list(APPEND expected
     "${LIBDIR}/cmake/zoraku/zorakuConfig\\.cmake" "${LIBDIR}/cmake/zoraku/zorakuConfigVersion\\.cmake"
