@@ -163,7 +163,7 @@ TEST(LogTest, ALogFileThatIsNotARegularFileNeverBlocks) {
       {"FIFO nobody reads", fifo, false, true},
       {"FIFO whose reader never reads", fifo, true, true},
       {"character device", "/dev/zero", false, true},
-      {"directory", scratch / "dir", false, false},
+      {"directory", scratch / "dir", false, true},
   };
   for (const char* variable : {"TAVIRU_LOG_FILE", "BRASKU_LOG_FILE"}) {
     for (const tCase& c : cases) {

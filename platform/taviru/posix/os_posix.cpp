@@ -47,7 +47,8 @@ tLogFileOpen openLogFile(const char* path, void** file) {
     // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) instead of waiting for one.
     fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENXIO ? kLogFileNotRegular : kLogFileFailed;
+  // ENXIO: a FIFO without a reader; EISDIR: a directory, which can never take lines either.
+  if (fd < 0) return errno == ENXIO || errno == EISDIR ? kLogFileNotRegular : kLogFileFailed;
   struct stat facts;
   if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
     close(fd);
