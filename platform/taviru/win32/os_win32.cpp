@@ -34,7 +34,12 @@ tLogFileOpen openLogFile(const char* path, void** file) {
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    return error == ERROR_PIPE_BUSY ? kLogFileNotRegular : kLogFileFailed;
+    if (error == ERROR_PIPE_BUSY) return kLogFileNotRegular;
+    // A directory refuses the open (access denied); it is named, not missing.
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+               ? kLogFileNotRegular
+               : kLogFileFailed;
   }
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
