@@ -40,6 +40,15 @@ namespace nZorakuTool {
 
 namespace {
 
+// What the library refuses on its own, without an OS error to tell.
+#if defined(_WIN32)
+const char kOwnRefusals[] =
+    "(a link, or an entry replaced during the walk, a volume mount point, or an entry still "
+    "there after the system reported it removed)";
+#else
+const char kOwnRefusals[] = "(another mount, or a file without write permission)";
+#endif
+
 struct tRmtreeOptions {
   std::string path;
   bool dryRun = false;
@@ -160,8 +169,7 @@ class tWalk {
     if (osError_ == 0 && status_ == nZORAK100::kStatusFileOperationFailed && !action.empty()) {
       // No OS error: the walk's own refusal.
       return nZorakuTool::reportFailure(message + ": " + describeStatus(status_) + " " + action +
-                                        ": refused by the library (another mount, or a file "
-                                        "without write permission)");
+                                        ": refused by the library " + kOwnRefusals);
     }
     return reportStatusFailure(message, status_, static_cast<int>(osError_), action);
   }
