@@ -12,6 +12,7 @@
 #include <taviru/device.h>
 #include <taviru/status.h>
 
+#include "abi/library_text.h"
 #include "bus/fake_device.h"
 #include "harness/fixture.h"
 #include "harness/zcheck.h"
@@ -21,6 +22,9 @@
 #endif
 
 namespace {
+
+using zabi::sortNames;
+using zabi::widened;
 
 using namespace nZORAK100;
 
@@ -317,29 +321,6 @@ void platformIdentification() {
 }
 
 // ---- Listing, path queries and tree removal over a scratch tree ----------------------------
-
-template <class S>
-void sortNames(tVector<S>& names) {
-  for (size_t i = 1; i < names.size(); ++i) {
-    for (size_t j = i; j > 0; --j) {
-      const S& a = names[j - 1];
-      const S& b = names[j];
-      size_t k = 0;
-      while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
-      bool greater = k < a.size() && (k == b.size() || u32(a[k]) > u32(b[k]));
-      if (!greater) break;
-      S swap(static_cast<S&&>(names[j]));
-      names[j] = static_cast<S&&>(names[j - 1]);
-      names[j - 1] = static_cast<S&&>(swap);
-    }
-  }
-}
-
-tWString widened(const char* text) {
-  tWString wide;
-  for (; *text != '\0'; ++text) wide.push_back(tWChar(*text));
-  return wide;
-}
 
 void filesystemOverScratchTree() {
   zcheck::tScratch scratch("zoraku-abi-tree");

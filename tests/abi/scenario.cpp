@@ -8,11 +8,15 @@
 #include <brasku/trace.h>
 #include <taviru/version.h>
 
+#include "abi/library_text.h"
 #include "bus/fake_device.h"
 #include "harness/fixture.h"
 #include "harness/zcheck.h"
 
 namespace {
+
+using zabi::sortNames;
+using zabi::widened;
 
 using namespace nZORAK100;
 using zcheck::tText;
@@ -260,28 +264,6 @@ tText& addRelative(tText& t, const S& path, const zcheck::tScratch& scratch) {
   t.add("<scratch>");
   for (size_t i = skip; i < path.size(); ++i) t.addChar(char(path.c_str()[i]));
   return t;
-}
-
-template <class S>
-void sortNames(tVector<S>& names) {
-  for (size_t i = 1; i < names.size(); ++i) {
-    for (size_t j = i; j > 0; --j) {
-      const S& a = names[j - 1];
-      const S& b = names[j];
-      size_t k = 0;
-      while (k < a.size() && k < b.size() && a[k] == b[k]) ++k;
-      if (!(k < a.size() && (k == b.size() || u32(a[k]) > u32(b[k])))) break;
-      S swap(static_cast<S&&>(names[j]));
-      names[j] = static_cast<S&&>(names[j - 1]);
-      names[j - 1] = static_cast<S&&>(swap);
-    }
-  }
-}
-
-tWString widened(const char* text) {
-  tWString wide;
-  for (; *text != '\0'; ++text) wide.push_back(tWChar(*text));
-  return wide;
 }
 
 void printFilesystem(const zcheck::tScratch& scratch) {
