@@ -13,7 +13,9 @@
 # parser of the zoraku tool, pkg-config for the test that builds a caller against the
 # installed package, python3 and jq, the strict JSON readers of the tool's tests, and for the
 # Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers;
-# e2fsprogs for chattr, with which the Windows tests make a removal the host refuses.
+# e2fsprogs for chattr, with which the Windows tests make a removal the host refuses; doxygen
+# for the API reference that the build installs and the docs check builds with every warning
+# an error.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -25,6 +27,7 @@ ZORAKU_PACKAGES_ALL=(
   python3 jq
   clang lld llvm libwine-dev:i386
   e2fsprogs
+  doxygen
 )
 # The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
 # cpack uses, lintian, and abigail-tools for the ABI check.
