@@ -32,6 +32,9 @@ ZORAKU_PACKAGES_ALL=(
 # The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
 # cpack uses, lintian, and abigail-tools for the ABI check.
 ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools)
+# The benchmark scripts beyond the presets: python3 times whole processes for
+# bench/tool-output.sh, valgrind's callgrind counts their instructions.
+ZORAKU_PACKAGES_BENCH=(python3 valgrind)
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
 
