@@ -26,7 +26,7 @@
 namespace nZORAK100 {
 
 /// Appends the entries of one directory that match pattern to names, in the order the OS
-/// yields them, '.' and '..' included wherever the pattern matches them.
+/// yields them, `.` and `..` included wherever the pattern matches them.
 ///
 /// The directory may use '\' or '/'. The base of the search is the directory with every '\'
 /// turned into '/' and one '/' appended unless it ends in '/' already ("C:\data" ->
@@ -151,7 +151,7 @@ struct tTreeReport {
   void (*entry)(void* context, const char* path, size_t length, tTreeEntryKind kind);
   /// Once, where the walk stopped on a failure: that entry's path, the status the call
   /// answers, and the OS's error code (errno on POSIX, the Win32 error code on Windows; 0 when
-  /// the refusal is the library's own, e.g. a mount or a read-only file). May be null.
+  /// the refusal is the library's own, such as a mount or a read-only file). May be null.
   void (*failure)(void* context, const char* path, size_t length, tStatus status, u32 osError);
 };
 /// removeDirectoryTree with a report; dryRun walks the same way (relative to opened
