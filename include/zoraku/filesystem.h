@@ -26,7 +26,7 @@
 namespace nZORAK100 {
 
 /// Appends the entries of one directory that match pattern to names, in the order the OS
-/// yields them, `.` and `..` included wherever the pattern matches them.
+/// yields them, "." and ".." included wherever the pattern matches them.
 ///
 /// The directory may use '\' or '/'. The base of the search is the directory with every '\'
 /// turned into '/' and one '/' appended unless it ends in '/' already ("C:\data" ->
