@@ -110,7 +110,8 @@ struct tTraceCall {
   u32 version;            ///< The packed version (the checks, the actions and putPrefix).
   u32 line;               ///< The source line (the checks, the actions and putPrefix).
   const char* file;       ///< The source file (the checks, the actions and putPrefix).
-  const char* text;  ///< checkText, the instance name, putf's expanded text, or the whole entry (endl)
+  const char* text;  ///< checkText, the instance name, putf's expanded text, or the whole
+                     ///< entry (endl)
   u32 number;          ///< putPrefix: the entry number.
   u32 traceType;       ///< putPrefix: the tTraceType.
   const void* stream;  ///< the stream the call was made on, or the one getInstance returned

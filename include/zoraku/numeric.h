@@ -17,12 +17,12 @@
 /// "A"-"Z"; values are unsigned, there is never a sign. A radix outside 2..36 writes the empty
 /// text and returns the buffer itself.
 ///
-/// Reading text. xatoul, xatol and xatou64 skip white space (space, `\t`, `\n`, `\v`, `\f`,
-/// `\r`), then read decimal digits, or hexadecimal ones after a lower-case "0x". A decimal number followed
-/// by "#" names the radix of the digits after it ("2#101" is 5, "36#Z" is 35), which is the
-/// text xitoa writes. Digits are "0"-"9", "a"-"z" and "A"-"Z" as far as the radix allows;
-/// reading stops quietly at the first character that is not one, overflow wraps around, and a
-/// text without digits (or a null text) reads as 0. There is no sign, except xatol's minus.
+/// Reading text. xatoul, xatol and xatou64 skip white space (space, `\t`, `\n`, `\v`, `\f`, `\r`),
+/// then read decimal digits, or hexadecimal ones after a lower-case "0x". A decimal number followed
+/// by "#" names the radix of the digits after it ("2#101" is 5, "36#Z" is 35), which is the text
+/// xitoa writes. Digits are "0"-"9", "a"-"z" and "A"-"Z" as far as the radix allows; reading stops
+/// quietly at the first character that is not one, overflow wraps around, and a text without digits
+/// (or a null text) reads as 0. There is no sign, except xatol's minus.
 ///
 /// Width of the pairs. itoa and xitoa exist for u32 and for u64. Any other built-in integer
 /// argument goes to the form of its own width through the inline templates below, so that a
