@@ -7,6 +7,9 @@
 #   [-DREGISTRY=<file>|NONE]  the configuration the environment functions read
 #   [-DCOMPONENT_PATH=<folder>,<folder>...]  TAVIRU_COMPONENT_PATH, with the platform's separator
 #   [-DLOG_FILE=<file>]  TAVIRU_LOG_FILE (emptied first); unset without it
+#   [-DTRACE_TO_LOG=ON]  BRASKU_LOG_FILE names the same file
+#   [-DEXPECT_LOG=<regex>[@@<regex>...]]  what that file must hold afterwards
+#   [-DLOG_PATH=<path>]  TAVIRU_LOG_FILE names this path as it is (nothing removed)
 #   [-DMAKE_NAMES=ON]  the hostile names below, under <scratch>/names
 #   [-DREAD_ONLY=<path>@@...]  scratch files made read-only (no write bit) before the run
 #   [-DCWD=<folder>]  run in <scratch>/<folder> instead of the current folder
@@ -131,6 +134,11 @@ endif()
 if(DEFINED LOG_FILE)
   file(REMOVE "${LOG_FILE}")
   set(ENV{TAVIRU_LOG_FILE} "${LOG_FILE}")
+  if(TRACE_TO_LOG)
+    set(ENV{BRASKU_LOG_FILE} "${LOG_FILE}")
+  endif()
+elseif(DEFINED LOG_PATH)
+  set(ENV{TAVIRU_LOG_FILE} "${LOG_PATH}")
 else()
   unset(ENV{TAVIRU_LOG_FILE})
 endif()
@@ -217,6 +225,21 @@ if(DEFINED EXPECT_JSON)
       endif()
     endforeach()
   endif()
+endif()
+
+# The log the program left.
+if(DEFINED EXPECT_LOG)
+  set(log "")
+  if(EXISTS "${LOG_FILE}")
+    file(READ "${LOG_FILE}" log)
+    string(REPLACE "\r\n" "\n" log "${log}")
+  endif()
+  string(REPLACE "@@" ";" patterns "${EXPECT_LOG}")
+  foreach(pattern IN LISTS patterns)
+    if(NOT "${log}" MATCHES "${pattern}")
+      string(APPEND problems "the log does not match: ${pattern}\n--- log:\n${log}\n")
+    endif()
+  endforeach()
 endif()
 
 # The names, read back by strict parsers from what the program wrote.
