@@ -11,17 +11,22 @@ if(DEFINED REGISTRY AND NOT EMULATOR)
     set(ENV{ZORAKU_REGISTRY} "${REGISTRY}")
   endif()
 endif()
-# In a 64-bit prefix reg is a 64-bit program: the 32-bit view is SOFTWARE\WOW6432Node there.
+# In a 64-bit prefix reg works as the 64-bit reg of 64-bit Windows (/reg:64): the 32-bit view
+# is SOFTWARE\WOW6432Node there.
+set(reg_view "")
+if(EMULATOR AND "$ENV{ZORAKU_WINE_ARCH}" STREQUAL "win64")
+  set(reg_view /reg:64)
+endif()
 macro(delete_wine_configuration)
   foreach(key "SOFTWARE\\Corvane" "SOFTWARE\\WOW6432Node\\Corvane")
-    execute_process(COMMAND ${EMULATOR} reg delete "HKEY_LOCAL_MACHINE\\${key}" /f
+    execute_process(COMMAND ${EMULATOR} reg delete "HKEY_LOCAL_MACHINE\\${key}" /f ${reg_view}
                     RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
   endforeach()
 endmacro()
 if(DEFINED REGISTRY AND EMULATOR)
   delete_wine_configuration()
   if(NOT REGISTRY STREQUAL "NONE")
-    execute_process(COMMAND ${EMULATOR} reg import "Z:${REGISTRY}"
+    execute_process(COMMAND ${EMULATOR} reg import "Z:${REGISTRY}" ${reg_view}
                     RESULT_VARIABLE imported OUTPUT_VARIABLE import_out ERROR_VARIABLE import_out)
     if(NOT imported EQUAL 0)
       message(FATAL_ERROR "reg import ${REGISTRY} failed (${imported}): ${import_out}")

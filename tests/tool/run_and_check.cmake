@@ -84,10 +84,16 @@ if(DEFINED READ_ONLY)
 endif()
 
 # The configuration: a file natively, the prefix's registry under Wine.
-# In a 64-bit prefix reg is a 64-bit program: the 32-bit view is SOFTWARE\WOW6432Node there.
+# In a 64-bit prefix reg works as the 64-bit reg of 64-bit Windows (/reg:64; Wine may start the
+# 32-bit one, which would put every key in the 32-bit view): SOFTWARE\Corvane is the 64-bit
+# view there, and the 32-bit view is SOFTWARE\WOW6432Node.
+set(reg_view "")
+if(EMULATOR AND "$ENV{ZORAKU_WINE_ARCH}" STREQUAL "win64")
+  set(reg_view /reg:64)
+endif()
 macro(delete_wine_configuration)
   foreach(key "SOFTWARE\\Corvane" "SOFTWARE\\WOW6432Node\\Corvane")
-    execute_process(COMMAND ${EMULATOR} reg delete "HKEY_LOCAL_MACHINE\\${key}" /f
+    execute_process(COMMAND ${EMULATOR} reg delete "HKEY_LOCAL_MACHINE\\${key}" /f ${reg_view}
       RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
   endforeach()
 endmacro()
@@ -110,7 +116,7 @@ if(DEFINED REGISTRY)
   else()
     delete_wine_configuration()
     if(NOT REGISTRY STREQUAL "NONE")
-      execute_process(COMMAND ${EMULATOR} reg import "Z:${REGISTRY}"
+      execute_process(COMMAND ${EMULATOR} reg import "Z:${REGISTRY}" ${reg_view}
         RESULT_VARIABLE imported OUTPUT_VARIABLE import_out ERROR_VARIABLE import_out)
       if(NOT imported EQUAL 0)
         message(FATAL_ERROR "reg import ${REGISTRY} failed (${imported}): ${import_out}")
