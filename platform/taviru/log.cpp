@@ -58,8 +58,9 @@ void writeStandardError(const char* line) {
 // One log file per variable, opened with the first line and kept open, so a process opens
 // it once however many lines it writes. Each line looks at the path again (without opening
 // it): a path that names another file now (the old one was moved or removed) is reopened,
-// one that names something else is refused. The file is never closed: lines are still
-// written while the process ends, after every static destructor (the unload hooks announce).
+// one that names something else is refused. The file stays open until the process ends
+// (or tavLogCloseFiles): lines are still written after every static destructor has run (the
+// unload hooks announce), so no destructor may close it.
 struct tSink {
   char* variable;        // a copy of the variable's name
   char* path;            // the path the file was opened under, or null
