@@ -17,8 +17,8 @@
 ///
 /// The environment can stand in for the measurements, so that tests can fix the frequencies:
 ///
-///     ZORAKK_TSC_FREQUENCY       decimal counts per second answered for code 1
-///     ZORAKK_TIMEBASE_FREQUENCY  decimal counts per second answered for code 2
+///     ZORAKK_TSC_FREQUENCY       decimal counts per second answered for code 1 (1 or more)
+///     ZORAKK_TIMEBASE_FREQUENCY  decimal counts per second answered for code 2 (1 or more)
 ///     ZORAKK_CONTROL_STATUS      a decimal status that every control call also reports, or a
 ///                                list "code:status,code:status" for single codes; the answer is
 ///                                still written (an error replaces 0 or a warning, a warning is
@@ -31,7 +31,9 @@
 ///                                comparison with the precise timebase)
 ///     ZORAKK_MEASURE_MICROSECONDS  the length of that comparison, 100 .. 1,000,000 (default 1000)
 ///
-/// A value that cannot be read stores kZorakkStatusInvalidOverride and writes nothing.
+/// A value that cannot be read, or a frequency of 0, stores kZorakkStatusInvalidOverride and
+/// writes nothing. No answer is ever a frequency of 0: a source that gives 0 stores
+/// kZorakkStatusSourceUnavailable instead.
 #ifndef ZORAKK_SOCKET_H
 #define ZORAKK_SOCKET_H
 
@@ -60,8 +62,8 @@ enum tSocketControlCode {
 #define ZORAKK_STATUS_MAP(X)                                                                  \
   X(kZorakkStatusUnknownControl, -52001, "a control code the socket does not know")           \
   X(kZorakkStatusOutputTooSmall, -52002, "no room for the 8-byte answer")                     \
-  X(kZorakkStatusInvalidOverride, -52003, "an environment override that cannot be read")      \
-  X(kZorakkStatusSourceUnavailable, -52004, "the forced frequency source is absent")
+  X(kZorakkStatusInvalidOverride, -52003, "an environment override that is malformed or 0")   \
+  X(kZorakkStatusSourceUnavailable, -52004, "no frequency source of this machine answers")
 
 /// @cond
 #define ZORAKK_STATUS_CONSTANT(name, value, text) const tStatus name = value;

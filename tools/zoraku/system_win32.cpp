@@ -1,5 +1,6 @@
 // The tool's OS calls on Windows: wide calls throughout, so that no text ever passes the
 // ANSI code page's best-fit conversion on its way in or out.
+#include <stdlib.h>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -160,6 +161,32 @@ std::string fromNarrow(const std::string& narrow) {
 }
 
 std::string narrowCodePageName() { return "code page " + std::to_string(GetACP()); }
+
+tOtherView dwordInSixtyFourBitView(const std::string& key, const std::string& name) {
+  // Only a 32-bit process on 64-bit Windows has another view; elsewhere the flag is ignored
+  // and the one view is the one the library reads.
+  BOOL wow64 = FALSE;
+  if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return kOtherViewNone;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, toWide(key).c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                    &opened) != ERROR_SUCCESS) {
+    return kOtherViewNone;
+  }
+  DWORD type = 0;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LONG result = RegQueryValueExW(opened, toWide(name).c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(opened);
+  return result == ERROR_SUCCESS && type == REG_DWORD ? kOtherViewHoldsDword : kOtherViewNone;
+}
+
+std::string platformSource() { return "GetVersionExA and IsWow64Process"; }
+
+void setEnvironment(const std::string& name, const std::string& value) {
+  // The C runtime's own copy, which getenv in the DLLs (the same msvcrt) reads.
+  _wputenv(toWide(name + "=" + value).c_str());
+}
 
 bool windowsPaths() { return true; }
 
