@@ -8,7 +8,7 @@ emulator=$1 program=$2 scratch=$3
 rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
 cd "$scratch" || exit 1
 failed=0
-fail() { echo "host_links.sh: $1"; failed=1; }
+fail() { printf 'host_links.sh: %s\n' "$1"; failed=1; }
 
 echo "must stay" > KEEP.txt
 mkdir -p single/empty single/full tree/sub names/d. held moved/D drive || exit 1
