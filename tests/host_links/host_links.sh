@@ -11,7 +11,7 @@ failed=0
 fail() { printf 'host_links.sh: %s\n' "$1"; failed=1; }
 
 echo "must stay" > KEEP.txt
-mkdir -p single/empty single/full tree/sub names/d. held moved/D drive || exit 1
+mkdir -p single/empty single/full tree/sub names/d. held moved/D drive mapped/inner || exit 1
 ln -s "$scratch/KEEP.txt" single/abs && ln -s ../KEEP.txt single/rel &&
   ln -s nowhere single/dang && ln -s loop single/loop || exit 1
 : > single/plain.txt && : > single/dot. && : > 'single/space ' && : > single/full/x
@@ -30,16 +30,24 @@ deep_files_left() {
   (cd deep && for i in $levels; do cd -P "$part$i" || exit 1; done && [ -e f ] && [ -e g ])
 }
 
-# A drive letter for the folder "drive", as a user maps one: a link in the prefix's dosdevices.
-letter=""
-for candidate in x w v u t s r q; do
-  if ln -s "$scratch/drive" "$WINEPREFIX/dosdevices/$candidate:" 2>/dev/null; then
-    letter=$candidate
-    break
-  fi
-done
-[ -n "$letter" ] || { echo "host_links.sh: no free drive letter in $WINEPREFIX/dosdevices"; exit 1; }
-trap 'rm -f "$WINEPREFIX/dosdevices/$letter:"' EXIT
+: > mapped/inner/x
+# Drive letters for the folders "drive" and "mapped/inner", as a user maps them: links in the
+# prefix's dosdevices.
+mapped=""
+map_drive() {
+  for candidate in x w v u t s r q; do
+    if ln -sn "$1" "$WINEPREFIX/dosdevices/$candidate:" 2>/dev/null; then
+      mapped="$mapped $candidate"
+      letter=$candidate
+      return 0
+    fi
+  done
+  echo "host_links.sh: no free drive letter in $WINEPREFIX/dosdevices"
+  exit 1
+}
+trap 'for l in $mapped; do rm -f "$WINEPREFIX/dosdevices/$l:"; done' EXIT
+map_drive "$scratch/mapped/inner"
+map_drive "$scratch/drive"
 
 windows="Z:$(printf '%s' "$scratch" | tr / '\\')"
 ZORAKU_HOST_LINKS=$windows ZORAKU_HOST_LINKS_UNIX=$scratch \

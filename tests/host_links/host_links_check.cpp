@@ -211,6 +211,17 @@ void driveRootsAreNeverRemoved() {
   ZCHECK(present("drive"));
 }
 
+// mapped\inner is the root of another drive: Wine names it by that drive, not by its parent,
+// and the walk still takes it as the directory it is.
+void treeHoldingAMappedFolderGoes() {
+  tWalkLog removal = {};
+  tStatus status = 0;
+  ZCHECK_EQ(1u, walk("mapped", false, removal, status));
+  ZCHECK_EQ(0, status);
+  ZCHECK_STREQ("", removal.failure.c_str());
+  ZCHECK(!present("mapped"));
+}
+
 // ---- Deletes that Wine does not carry out ---------------------------------------------------
 
 // held\f is open with delete sharing: the delete completes when the handle closes, which Wine
@@ -288,6 +299,7 @@ const zcheck::tCase kCases[] = {
     {"links.tree", treeStopsAtFileLink},
     {"names.dry-run", dryRunChecksNamesAsTheRemovalOpensThem},
     {"roots.drive", driveRootsAreNeverRemoved},
+    {"roots.mapped-inside", treeHoldingAMappedFolderGoes},
     {"unfinished.held", heldFileIsReportedStillPresent},
     {"unfinished.deep", entriesBeyondTheHostLimitAreNotCounted},
     {"unfinished.moved", directoryMovedOnTheHostStopsTheWalk},

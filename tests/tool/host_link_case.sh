@@ -25,7 +25,7 @@ part=$(printf '%240s' '' | tr ' ' d)
   mkdir "$part$i" && cd -P "$part$i" || exit 1; done && : > f) || exit 1
 letter=""
 for candidate in q r s t u v w x; do
-  if ln -s "$scratch/drive" "$WINEPREFIX/dosdevices/$candidate:" 2>/dev/null; then
+  if ln -sn "$scratch/drive" "$WINEPREFIX/dosdevices/$candidate:" 2>/dev/null; then
     letter=$candidate
     break
   fi

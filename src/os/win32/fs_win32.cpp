@@ -727,8 +727,10 @@ u32 refusalFor(HANDLE handle, const tHandleFacts& facts, tExpect expect, u64 lis
   const bool reparse = (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const bool directory = (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (shownLink && !reparse) return ownRefusal(kFsErrorStoppedOnLink);  // the OS followed it
-  // Not what was listed, or not where it was listed: reached through a link (or replaced).
-  if (!sameObject(listedId, facts.id) || place == kPlaceElsewhere)
+  // Not what was listed, or a file or link not where it was listed: reached through a link
+  // (or replaced). A directory's name is no check: the root of a mapped drive is named by
+  // that drive, not by its parent's name, and the listing shows a host link to a directory.
+  if (!sameObject(listedId, facts.id) || (place == kPlaceElsewhere && expect != kExpectDirectory))
     return ownRefusal(kFsErrorStoppedOnLink);
   if (expect == kExpectLink && !facts.link) return ownRefusal(kFsErrorStoppedOnLink);
   if (expect == kExpectFile && directory && !facts.link)
@@ -1040,11 +1042,10 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   // Opened by the text as given: a closing separator would turn a file into a bad name.
   dir->path[length] = 0;
   const DWORD kAccess = FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | access;
-  const WCHAR* entryName = dir->path + length - nameLength;
   u32 error = kFsErrorGeneral;
   if (parent != nullptr) {
-    error = openRelative(parent->handle, entryName, nameLength, kAccess, kShareWithoutDelete,
-                         kFileDirectoryFile, &dir->handle);
+    error = openRelative(parent->handle, dir->path + length - nameLength, nameLength, kAccess,
+                         kShareWithoutDelete, kFileDirectoryFile, &dir->handle);
   }
   // The path form only where no relative open could be made (the top, a re-opened ancestor).
   tSystemPath system(parent == nullptr || error == kFsErrorGeneral ? dir->path : L"");
@@ -1061,9 +1062,9 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   if (error == kFsErrorNone) error = recordName(dir->handle, dir->names);
   if (error == kFsErrorNone) {
     // Held now, the entry can no longer be replaced by other programs. A link the open went
-    // through shows in the id (the target's, not the one listed) and in the name (the
-    // target's place, not the entry's); where no id was listed, by a reparse point that the
-    // path shows and the handle does not.
+    // through shows in the id (the target's, not the one listed); where no id was listed, by
+    // a reparse point that the path shows and the handle does not. (Its name is no check for
+    // a directory, as in refusalFor.)
     bool followed = false;
     if (listedId == 0 || facts.id == 0) {
       tSystemPath shownPath(dir->path);
@@ -1072,10 +1073,7 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
       followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT) &&
                  !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
     }
-    bool elsewhere = parent != nullptr &&
-                     placeOfName(dir->names.name, dir->names.length, parent->names, entryName,
-                                 nameLength) == kPlaceElsewhere;
-    if (facts.link || followed || elsewhere || !sameObject(listedId, facts.id)) {
+    if (facts.link || followed || !sameObject(listedId, facts.id)) {
       error = ownRefusal(kFsErrorStoppedOnLink);
     } else if (!(facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       error = ownRefusal(kFsErrorNotADirectory);
