@@ -831,8 +831,8 @@ bool winIsRootDirectory(const char* path);
 // An entry named by a path (a text for the wide calls), opened on the entry itself as far as
 // the system lets it be (FILE_FLAG_OPEN_REPARSE_POINT): the handle and what it is, the handle
 // of the directory that holds the entry, the entry's name as that directory lists it, and
-// where the handle's name says the object is. error: 0, or the system's reason for the open
-// that failed (not yet the thread's walk error).
+// where the handle's name says the object is. error: 0 when all of that is known, else the
+// system's reason for the step that failed (not yet the thread's walk error).
 class tNamedEntry {
  public:
   tNamedEntry(const WCHAR* path, DWORD access)
@@ -879,10 +879,16 @@ class tNamedEntry {
     while (length > 0 && isPathSeparator(full_[length - 1])) full_[--length] = 0;
     size_t slash = length;
     while (slash > 0 && !isPathSeparator(full_[slash - 1])) --slash;
-    if (slash == 0 || slash == length) return;  // no directory part: judged elsewhere
+    if (slash == 0 || slash == length) {  // no directory part: a root, nothing to remove
+      error = ERROR_INVALID_NAME;
+      return;
+    }
     WIN32_FIND_DATAW listed;
     HANDLE search = FindFirstFileW(full_, &listed);
-    if (search == INVALID_HANDLE_VALUE) return;  // not listed by that name: elsewhere
+    if (search == INVALID_HANDLE_VALUE) {  // gone meanwhile, or listed under no such name
+      error = GetLastError();
+      return;
+    }
     FindClose(search);
     nameLength = wcslen(listed.cFileName);
     memcpy(name, listed.cFileName, (nameLength + 1) * sizeof(WCHAR));
