@@ -14,7 +14,8 @@ echo "must stay" > KEEP.txt
 mkdir -p single/empty single/full tree/sub names/d. held moved/D drive mapped/inner || exit 1
 ln -s "$scratch/KEEP.txt" single/abs && ln -s ../KEEP.txt single/rel &&
   ln -s nowhere single/dang && ln -s loop single/loop || exit 1
-: > single/plain.txt && : > single/dot. && : > 'single/space ' && : > single/full/x
+: > single/plain.txt && : > single/dot. && : > 'single/space ' && : > single/full/x &&
+  : > single/Mixed.txt
 : > tree/a.txt && : > tree/sub/b.txt && ln -s ../../KEEP.txt tree/sub/link || exit 1
 : > names/keep. && : > 'names/keep ' && : > names/d./in && : > names/z.txt && : > names/ro. &&
   chmod a-w names/ro. || exit 1

@@ -99,12 +99,13 @@ void fileLinksAreRefusedEverywhere() {
   }
 }
 
-// The plain entries beside them still go: the check refuses only what is elsewhere.
+// The plain entries beside them still go, also named in another case or with the trailing
+// dots and spaces that only a \\?\ form keeps: the check refuses only what is elsewhere.
 void plainEntriesStillGo() {
   // "@" stands for the fixture in a \\?\ form, which keeps trailing dots and spaces.
   zcheck::tText root;
   zcheck::getEnvironment("ZORAKU_HOST_LINKS", root);
-  const char* entries[] = {"@\\single\\plain.txt", "@\\single\\empty",
+  const char* entries[] = {"@\\single\\plain.txt", "@\\single\\empty", "@\\single\\MIXED.TXT",
                            "\\\\?\\@\\single\\dot.", "\\\\?\\@\\single\\space "};
   for (const char* entry : entries) {
     tString path(expand(entry, root.c_str()).c_str());

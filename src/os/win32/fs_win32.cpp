@@ -829,9 +829,10 @@ u32 confirmRemoved(const WCHAR* path, u64 id) {
 bool winIsRootDirectory(const char* path);
 
 // An entry named by a path (a text for the wide calls), opened on the entry itself as far as
-// the system lets it be (FILE_FLAG_OPEN_REPARSE_POINT): the handle and what it is, the handle
-// of the directory that holds the entry, the entry's name as that directory lists it, and
-// where the handle's name says the object is. error: 0 when all of that is known, else the
+// the system lets it be (FILE_FLAG_OPEN_REPARSE_POINT; by the path, then relative to its
+// directory as the walk opens entries): the handle and what it is, the handle of the
+// directory that holds the entry, the entry's name as that directory lists it, and where the
+// handle's name says the object is. error: 0 when all of that is known, else the
 // system's reason for the step that failed (not yet the thread's walk error).
 class tNamedEntry {
  public:
@@ -904,7 +905,30 @@ class tNamedEntry {
       return;
     }
     error = recordName(directory, record_);
-    if (error == kFsErrorNone) place = placeOf(handle, record_, name, nameLength);
+    if (error != kFsErrorNone) return;
+    // The entry again, relative to its directory by the name the directory lists: the handle
+    // removed through, whose name the system builds from the directory's and that one (the
+    // path's own handle may carry the caller's spelling: another case, a short name). It
+    // must be the object the path opened.
+    HANDLE relative;
+    u32 opened = openRelative(directory, name, nameLength, access, kShareAll, 0, &relative);
+    if (opened == kFsErrorNone) {
+      tHandleFacts relativeFacts = {};
+      if (!factsOf(relative, relativeFacts)) {
+        error = GetLastError();
+        CloseHandle(relative);
+        return;
+      }
+      const bool same = sameObject(facts.id, relativeFacts.id);
+      CloseHandle(handle);
+      handle = relative;
+      facts = relativeFacts;
+      if (!same) return;  // another object by now: elsewhere
+    } else if (opened != kFsErrorGeneral) {  // kFsErrorGeneral: no relative opens here
+      error = opened;
+      return;
+    }
+    place = placeOf(handle, record_, name, nameLength);
   }
   ~tNamedEntry() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
