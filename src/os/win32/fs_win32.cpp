@@ -2,21 +2,22 @@
 //
 // WARNING: only Win32 code goes here; the portable algorithms live in src/filesystem/.
 //
-// The listing, the path queries and the single removals are the plain calls (FindFirstFile,
-// GetFileAttributes, CreateDirectory, RemoveDirectory, DeleteFile), in their wide forms; a
-// path too long for the plain calls is handed over in the \\?\ form of its full path
-// (tSystemPath). Every removal that the system reports as done is checked afterwards
-// (confirmRemoved): Wine deletes when the last handle closes and drops a refusal there.
-// The tree walk is held together by handles:
+// The listing, the path queries and directory creation are the plain calls (FindFirstFile,
+// GetFileAttributes, CreateDirectory), in their wide forms; a path too long for the plain
+// calls is handed over in the \\?\ form of its full path (tSystemPath). Every removal, single
+// or in the walk, goes through a handle opened on the entry itself and checked (refusalFor),
+// and is confirmed afterwards (confirmGone): Wine deletes when the last handle closes and drops
+// a refusal there. The tree walk is held together by handles:
 //   - every directory of the walk is held open, without delete sharing, from the moment it is
 //     checked until it is removed, so no other Windows program can rename or replace it
 //     meanwhile; its entries are read from that handle (FileIdBothDirectoryInfo), never
 //     through its path;
 //   - an entry is opened with FILE_FLAG_OPEN_REPARSE_POINT and must, on its handle, still be
 //     what the listing saw: a reparse point that stands for another name (symbolic link,
-//     junction) is never entered, and an object whose file id differs from the listed one is
+//     junction) is never entered, an object whose file id differs from the listed one is
 //     refused, which catches a link that the OS followed on open (Wine does) and any other
-//     replacement;
+//     replacement, and so is a file or link whose handle the system names elsewhere than the
+//     entry's place, which is all that shows a host link to a file under Wine;
 //   - removal goes through the checked handle (a delete disposition), so a link goes as the
 //     link itself; where the OS cannot show a link on its handle, the link is refused rather
 //     than removed by path.
