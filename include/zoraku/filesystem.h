@@ -151,9 +151,16 @@ struct tTreeReport {
   void (*entry)(void* context, const char* path, size_t length, tTreeEntryKind kind);
   /// Once, where the walk stopped on a failure: that entry's path, the status the call
   /// answers, and the OS's error code (errno on POSIX, the Win32 error code on Windows; 0 when
-  /// the refusal is the library's own, such as a mount or a read-only file). May be null.
+  /// the refusal is the library's own, such as a mount or a read-only file, and
+  /// kTreeErrorStillPresent below). May be null.
   void (*failure)(void* context, const char* path, size_t length, tStatus status, u32 osError);
 };
+/// The one code of the library's own that failure passes as osError (Windows only; bit 29
+/// marks codes that are no system error): the system reported the entry removed, but it is
+/// still there. Another program may hold it open, and the delete completes when that program
+/// closes it (Windows shows such a pending delete, Wine does not), or the system did not carry
+/// the delete out (Wine: a host path over 4,096 bytes, a directory moved by a host program).
+const u32 kTreeErrorStillPresent = 0x20000001u;
 /// removeDirectoryTree with a report; dryRun walks the same way (relative to opened
 /// directories, at any depth) and removes nothing. Answers and statuses as removeDirectoryTree
 /// (for a dry run: the count that would be removed, the top included when the walk completed).

@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <zoraku/filesystem.h>
+
+#include "library_text.h"
 #include "system.h"
 #include "text.h"
 
@@ -27,7 +30,11 @@ HANDLE handleOf(tStream stream) {
 
 // A path beyond the classic limit, in the form that lifts it (\\?\C:\..., \\?\UNC\...).
 std::wstring extendedPath(const std::wstring& path) {
-  if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  // A device form (\\?\, \\.\, the NT form \??\) is taken by the system as it stands.
+  if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0 ||
+      path.compare(0, 4, L"\\\\.\\") == 0 || path.compare(0, 4, L"\\??\\") == 0) {
+    return path;
+  }
   const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return path;
   std::wstring full(needed, L'\0');
@@ -92,6 +99,11 @@ int closeStdout(bool nothingWritten) {
 }
 
 std::string errorText(int osError) {
+  // The library's own code in a tree removal's report: no system text exists for it.
+  if (static_cast<nZORAK100::u32>(osError) == nZORAK100::kTreeErrorStillPresent) {
+    return "still present after the delete; another program may hold it open, or the system "
+           "did not carry the delete out";
+  }
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -114,7 +126,12 @@ tProbe probeEntry(const std::string& path) {
     return {kProbeExists, 0};
   }
   const int error = static_cast<int>(GetLastError());
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {kProbeMissing, error};
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    // Under Wine a host link whose target is missing is no entry to GetFileAttributes; the
+    // library still sees the link, and the removal is its to refuse.
+    if (nZORAK100::pathExists(toLibraryWide(path)) != 0) return {kProbeExists, 0};
+    return {kProbeMissing, error};
+  }
   return {kProbeFailed, error};
 }
 
