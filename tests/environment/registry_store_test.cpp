@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "environment/fake_registry.h"
-#include "environment/registry_store.h"
+#include "store/registry_store.h"
 #include "os/registry.h"
 
 namespace {

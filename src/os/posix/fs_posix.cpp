@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 
-#include "filesystem/wildcard.h"
+#include "support/wildcard.h"
 
 namespace nZORAK100 {
 namespace nOs {

@@ -17,8 +17,8 @@
 #include <zoraku/containers.h>
 #include <taviru/language.h>
 
-#include "environment/registry_store.h"
-#include "environment/unicode_text.h"
+#include "store/registry_store.h"
+#include "store/unicode_text.h"
 #include "frame/allocation.h"
 #include "os/registry.h"
 

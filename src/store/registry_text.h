@@ -8,8 +8,8 @@
 // malformed at the first unit that breaks the format: invalid UTF-8, a zero unit, an unpaired
 // surrogate in UTF-16 (the same code point is invalid in UTF-8 too), or a line the format does
 // not allow.
-#ifndef ZORAKU_SRC_ENVIRONMENT_REGISTRY_TEXT_H
-#define ZORAKU_SRC_ENVIRONMENT_REGISTRY_TEXT_H
+#ifndef ZORAKU_SRC_STORE_REGISTRY_TEXT_H
+#define ZORAKU_SRC_STORE_REGISTRY_TEXT_H
 
 #include <stddef.h>
 #include <stdint.h>

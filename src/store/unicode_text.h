@@ -1,7 +1,7 @@
 // UTF-8 / UTF-16 conversion and the case-insensitive comparison of key and value names, for
 // the configuration store.
-#ifndef ZORAKU_SRC_ENVIRONMENT_UNICODE_TEXT_H
-#define ZORAKU_SRC_ENVIRONMENT_UNICODE_TEXT_H
+#ifndef ZORAKU_SRC_STORE_UNICODE_TEXT_H
+#define ZORAKU_SRC_STORE_UNICODE_TEXT_H
 
 #include <stddef.h>
 #include <stdint.h>

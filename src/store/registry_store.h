@@ -7,8 +7,8 @@
 // below it; "name"=- removes a value; a later line for the same value wins. Key paths and
 // value names compare case-insensitively (unicode_text.h). Only keys of HKEY_LOCAL_MACHINE
 // (also spelt HKLM) are looked at.
-#ifndef ZORAKU_SRC_ENVIRONMENT_REGISTRY_STORE_H
-#define ZORAKU_SRC_ENVIRONMENT_REGISTRY_STORE_H
+#ifndef ZORAKU_SRC_STORE_REGISTRY_STORE_H
+#define ZORAKU_SRC_STORE_REGISTRY_STORE_H
 
 #include <stddef.h>
 #include <stdint.h>

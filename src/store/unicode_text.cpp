@@ -1,5 +1,5 @@
 // UTF-8 / UTF-16 conversion and name folding for the configuration store.
-#include "environment/unicode_text.h"
+#include "store/unicode_text.h"
 
 namespace nZORAK100 {
 namespace nUnicode {

@@ -4,12 +4,12 @@
 // asked for exists and, for a value query, where the last line for that value stands. Only
 // the answer is decoded, straight into the caller's buffer: the work stays linear in the size
 // of the text and nothing is allocated.
-#include "environment/registry_store.h"
+#include "store/registry_store.h"
 
 #include <string.h>
 
-#include "environment/registry_text.h"
-#include "environment/unicode_text.h"
+#include "store/registry_text.h"
+#include "store/unicode_text.h"
 #include "os/registry.h"
 
 namespace nZORAK100 {

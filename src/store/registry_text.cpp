@@ -5,11 +5,11 @@
 // before it. Every unit is looked at a bounded number of times and nothing is copied, so the
 // work is linear in the size of the text and needs no memory; the spans it reports are decoded
 // only when a caller asks (the readers below).
-#include "environment/registry_text.h"
+#include "store/registry_text.h"
 
 #include <string.h>
 
-#include "environment/unicode_text.h"
+#include "store/unicode_text.h"
 
 namespace nZORAK100 {
 namespace nRegistryText {
