@@ -25,9 +25,6 @@ const u32 kTypeTextList = 7;
 const char kVersion5Header[] = "Windows Registry Editor Version 5.00";
 const char kVersion4Header[] = "REGEDIT4";
 
-bool isTextType(u32 type) {
-  return type == kTypeText || type == kTypeExpandableText || type == kTypeTextList;
-}
 bool isBlank(uint32_t unit) { return unit == ' ' || unit == '\t'; }
 bool isLineEnd(uint32_t unit) { return unit == '\r' || unit == '\n'; }
 bool isHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
@@ -725,6 +722,10 @@ class tQuotedReader {
 };
 
 }  // namespace
+
+bool isTextType(u32 type) {
+  return type == kTypeText || type == kTypeExpandableText || type == kTypeTextList;
+}
 
 tParseResult scanRegistryText(const uint8_t* text, size_t size, tRegistryLineHandler& handler,
                               bool trusted, tParseError* error, size_t resumeAt) {

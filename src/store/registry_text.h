@@ -20,6 +20,9 @@
 namespace nZORAK100 {
 namespace nRegistryText {
 
+// Whether a value type holds text (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ).
+bool isTextType(u32 type);
+
 // Units of the text as written: count bytes of UTF-8, or count UTF-16LE units (2 × count
 // bytes) when wide.
 struct tSpan {
