@@ -1,5 +1,7 @@
-// UTF-8 / UTF-16 conversion and name folding for the configuration store.
+// UTF-8 names widened, and name folding, for the configuration store.
 #include "store/unicode_text.h"
+
+#include "support/utf.h"
 
 namespace nZORAK100 {
 namespace nUnicode {
@@ -10,125 +12,10 @@ tConversion appendUtf8AsUtf16(const uint8_t* text, size_t length, tWString& out)
   size_t start = out.size();
   if (length == 0) return kConverted;
   if (!out.resize(start + length)) return kOutOfMemory;
-  tWChar* units = out.data() + start;
-  size_t written = 0;
-  tConversion result = kConverted;
-  size_t i = 0;
-  while (i < length) {
-    uint32_t lead = text[i];
-    if (lead < 0x80) {
-      units[written++] = static_cast<tWChar>(lead);
-      ++i;
-      continue;
-    }
-    uint32_t point;
-    size_t extra;
-    uint32_t minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      point = lead & 0x1F;
-      extra = 1;
-      minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      point = lead & 0x0F;
-      extra = 2;
-      minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      point = lead & 0x07;
-      extra = 3;
-      minimum = 0x10000;
-    } else {
-      result = kInvalidInput;
-      break;
-    }
-    if (extra > length - i - 1) {
-      result = kInvalidInput;
-      break;
-    }
-    bool continued = true;
-    for (size_t k = 1; k <= extra; ++k) {
-      uint32_t next = text[i + k];
-      continued = continued && (next & 0xC0) == 0x80;
-      point = (point << 6) | (next & 0x3F);
-    }
-    if (!continued || point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-      result = kInvalidInput;
-      break;
-    }
-    i += extra + 1;
-    if (point < 0x10000) {
-      units[written++] = static_cast<tWChar>(point);
-    } else {
-      point -= 0x10000;
-      units[written++] = static_cast<tWChar>(0xD800 + (point >> 10));
-      units[written++] = static_cast<tWChar>(0xDC00 + (point & 0x3FF));
-    }
-  }
-  out.resize(start + written);
-  return result;
-}
-
-namespace {
-
-bool isHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
-
-// The code point at units[i] and how many units it takes.
-uint32_t pointAt(const tWChar* units, size_t count, size_t i, size_t* taken) {
-  uint32_t unit = static_cast<uint16_t>(units[i]);
-  *taken = 1;
-  if (isHighSurrogate(unit) && i + 1 < count) {
-    uint32_t next = static_cast<uint16_t>(units[i + 1]);
-    if (isLowSurrogate(next)) {
-      *taken = 2;
-      return 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
-    }
-  }
-  if (isHighSurrogate(unit) || isLowSurrogate(unit)) return 0xFFFD;
-  return unit;
-}
-
-size_t utf8Width(uint32_t point) {
-  return point < 0x80 ? 1 : point < 0x800 ? 2 : point < 0x10000 ? 3 : 4;
-}
-
-}  // namespace
-
-size_t utf8LengthOf(const tWChar* units, size_t count) {
-  size_t length = 0;
-  for (size_t i = 0; i < count;) {
-    size_t taken;
-    length += utf8Width(pointAt(units, count, i, &taken));
-    i += taken;
-  }
-  return length;
-}
-
-void writeUtf8(const tWChar* units, size_t count, uint8_t* out) {
-  for (size_t i = 0; i < count;) {
-    size_t taken;
-    uint32_t point = pointAt(units, count, i, &taken);
-    i += taken;
-    switch (utf8Width(point)) {
-      case 1:
-        *out++ = static_cast<uint8_t>(point);
-        break;
-      case 2:
-        *out++ = static_cast<uint8_t>(0xC0 | (point >> 6));
-        *out++ = static_cast<uint8_t>(0x80 | (point & 0x3F));
-        break;
-      case 3:
-        *out++ = static_cast<uint8_t>(0xE0 | (point >> 12));
-        *out++ = static_cast<uint8_t>(0x80 | ((point >> 6) & 0x3F));
-        *out++ = static_cast<uint8_t>(0x80 | (point & 0x3F));
-        break;
-      default:
-        *out++ = static_cast<uint8_t>(0xF0 | (point >> 18));
-        *out++ = static_cast<uint8_t>(0x80 | ((point >> 12) & 0x3F));
-        *out++ = static_cast<uint8_t>(0x80 | ((point >> 6) & 0x3F));
-        *out++ = static_cast<uint8_t>(0x80 | (point & 0x3F));
-        break;
-    }
-  }
+  nUtf::tConverted converted =
+      nUtf::utf16FromUtf8(text, length, out.data() + start, length, nUtf::kStopAtBroken);
+  out.resize(start + converted.written);
+  return converted.read == length ? kConverted : kInvalidInput;
 }
 
 tWChar foldCase(tWChar wideUnit) {
