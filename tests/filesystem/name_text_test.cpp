@@ -4,30 +4,20 @@
 // in their three-byte form.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <zoraku/filesystem.h>
 
 #include "fs_test_support.h"
+#include "os/fs.h"
+#include "os/seam.h"
 #include "support/scratch_dir.h"
 #include "support/status.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 using namespace nZORAK100;
 
 namespace {
-
-tWString wideOf(const std::u16string& s) {
-  tWString out;
-  for (char16_t c : s) out.push_back(static_cast<tWChar>(c));
-  return out;
-}
-std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
 void onEntry(void* context, const char* path, size_t length, tTreeEntryKind) {
   static_cast<std::vector<std::string>*>(context)->push_back(std::string(path, length));
@@ -49,6 +39,13 @@ std::vector<std::string> reportedNames(const std::string& top) {
 }
 
 #if !defined(_WIN32)
+tWString wideOf(const std::u16string& s) {
+  tWString out;
+  for (char16_t c : s) out.push_back(static_cast<tWChar>(c));
+  return out;
+}
+std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
 TEST(NameText, PosixNamesCrossToUtf16WithEachByteThatIsNotUtf8Escaped) {
   struct tCase {
     std::string bytes;     // the name on the file system
@@ -85,44 +82,50 @@ TEST(NameText, PosixNamesCrossToUtf16WithEachByteThatIsNotUtf8Escaped) {
   EXPECT_EQ(ztest::sorted(onDisk), reportedNames(scratch / "d"));
 }
 #else
+// Wine keeps host names in UTF-8, where a lone surrogate has no place, so the walk is handed
+// such names through the seam: each file it reads comes back under one of them.
+const std::u16string* gNames = nullptr;
+size_t gNameCount = 0;
+size_t gNextName = 0;
+wchar_t gName[16];
+u32 (*gRealWalkRead)(nOs::tWalkDir*, nOs::tWalkEntry&) = nullptr;
+
+u32 renamingWalkRead(nOs::tWalkDir* dir, nOs::tWalkEntry& entry) {
+  u32 error = gRealWalkRead(dir, entry);
+  if (error == nOs::kFsErrorNone && entry.kind == nOs::kWalkFile && gNextName < gNameCount) {
+    const std::u16string& name = gNames[gNextName++];
+    for (size_t i = 0; i < name.size(); ++i) gName[i] = static_cast<wchar_t>(name[i]);
+    entry.name = gName;
+    entry.length = name.size();
+  }
+  return error;
+}
+u32 acceptingWalkCheckRemovable(nOs::tWalkDir*, const nOs::tWalkEntry&) {
+  return nOs::kFsErrorNone;
+}
+
 TEST(NameText, WindowsNamesAreReportedInUtf8WithLoneSurrogatesKept) {
-  struct tCase {
-    std::u16string name;
-    std::string reported;
+  const std::u16string names[] = {
+      u"e\u00E9",
+      u"f\U0001F600",
+      std::u16string(u"h") + char16_t(0xD800),
+      std::u16string(u"l") + char16_t(0xDCFF),
+      std::u16string(u"r") + char16_t(0xDE00) + char16_t(0xD83D),
   };
-  const tCase cases[] = {
-      {u"e\u00E9", "e\xC3\xA9"},
-      {u"f\U0001F600", "f\xF0\x9F\x98\x80"},
-      {std::u16string(u"h") + char16_t(0xD800), "h\xED\xA0\x80"},
-      {std::u16string(u"l") + char16_t(0xDCFF), "l\xED\xB3\xBF"},
-      {std::u16string(u"r") + char16_t(0xDE00) + char16_t(0xD83D), "r\xED\xB8\x80\xED\xA0\xBD"},
-  };
+  const std::vector<std::string> reported = {"e\xC3\xA9", "f\xF0\x9F\x98\x80", "h\xED\xA0\x80",
+                                             "l\xED\xB3\xBF", "r\xED\xB8\x80\xED\xA0\xBD"};
   ztest::tScratchDir scratch;
   scratch.makeDir("d");
-  std::u16string directory = u16(scratch / "d") + u"\\";
-  std::vector<std::string> expected;
-  for (const tCase& c : cases) {
-    std::u16string path = directory + c.name;
-    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_WRITE, 0,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE search = file == INVALID_HANDLE_VALUE
-                        ? INVALID_HANDLE_VALUE
-                        : FindFirstFileW(reinterpret_cast<const wchar_t*>(path.c_str()), &found);
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-    bool kept = search != INVALID_HANDLE_VALUE &&
-                std::u16string(reinterpret_cast<const char16_t*>(found.cFileName)) == c.name;
-    if (search != INVALID_HANDLE_VALUE) FindClose(search);
-    if (!kept) {
-      // Wine keeps host names in UTF-8, where a lone surrogate has no place.
-      if (file != INVALID_HANDLE_VALUE) DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str()));
-      std::printf("the system here cannot keep the name of '%s' as it is; not checked\n",
-                  c.reported.c_str());
-      continue;
-    }
-    expected.push_back(c.reported);
-  }
-  EXPECT_EQ(ztest::sorted(expected), reportedNames(scratch / "d"));
+  for (size_t i = 0; i < 5; ++i) scratch.makeFile("d/n" + std::to_string(i));
+  nOs::tOsOverride<nOs::tFsCalls> guard(nOs::fsCalls());
+  gNames = names;
+  gNameCount = 5;
+  gNextName = 0;
+  gRealWalkRead = guard.original().walkRead;
+  nOs::fsCalls().walkRead = renamingWalkRead;
+  nOs::fsCalls().walkCheckRemovable = acceptingWalkCheckRemovable;
+  EXPECT_EQ(reported, reportedNames(scratch / "d"));
+  EXPECT_EQ(5u, gNextName);
 }
 #endif
 
