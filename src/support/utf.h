@@ -157,30 +157,41 @@ struct tConverted {
   size_t written;
 };
 
+// The loop of both whole-text conversions: decode reads one code point at in (left > 0 units
+// there) and answers the units it took (0 to stop); encode writes the point's output units
+// into a buffer of 4 and answers their count.
+template <class In, class Out, class Decode, class Encode>
+inline tConverted convertText(const In* in, size_t count, Out* out, size_t room, Decode decode,
+                              Encode encode) {
+  tConverted converted = {0, 0};
+  while (converted.read < count) {
+    uint32_t point;
+    size_t taken = decode(in + converted.read, count - converted.read, &point);
+    if (taken == 0) break;
+    converted.read += taken;
+    Out units[4];
+    size_t length = encode(point, units);
+    for (size_t k = 0; k < length; ++k, ++converted.written) {
+      if (out != nullptr && converted.written < room) out[converted.written] = units[k];
+    }
+  }
+  return converted;
+}
+
 // UTF-16 to UTF-8. Writes the first room bytes of the result to out (out may be null, to
 // count); written is the length of the whole result, whatever room was.
 template <class Unit>
 inline tConverted utf8FromUtf16(const Unit* units, size_t count, uint8_t* out, size_t room,
                                 tBrokenInput broken) {
-  tConverted converted = {0, 0};
-  while (converted.read < count) {
-    uint32_t point;
-    size_t taken = decodeUtf16(units + converted.read, count - converted.read, &point, broken);
-    if (taken == 0) break;
-    converted.read += taken;
-    uint8_t bytes[4];
-    size_t length;
-    if (broken == kEscapeBrokenBytes && isEscapedByte(point)) {
-      bytes[0] = static_cast<uint8_t>(point - 0xDC00);
-      length = 1;
-    } else {
-      length = encodeUtf8(point, bytes);
-    }
-    for (size_t k = 0; k < length; ++k, ++converted.written) {
-      if (out != nullptr && converted.written < room) out[converted.written] = bytes[k];
-    }
-  }
-  return converted;
+  auto decode = [broken](const Unit* at, size_t left, uint32_t* point) {
+    return decodeUtf16(at, left, point, broken);
+  };
+  auto encode = [broken](uint32_t point, uint8_t* bytes) -> size_t {
+    if (broken != kEscapeBrokenBytes || !isEscapedByte(point)) return encodeUtf8(point, bytes);
+    bytes[0] = static_cast<uint8_t>(point - 0xDC00);
+    return 1;
+  };
+  return convertText(units, count, out, room, decode, encode);
 }
 
 // UTF-8 to UTF-16, in the same way. The result never takes more units than the text has
@@ -188,19 +199,10 @@ inline tConverted utf8FromUtf16(const Unit* units, size_t count, uint8_t* out, s
 template <class Unit>
 inline tConverted utf16FromUtf8(const uint8_t* text, size_t size, Unit* out, size_t room,
                                 tBrokenInput broken) {
-  tConverted converted = {0, 0};
-  while (converted.read < size) {
-    uint32_t point;
-    size_t taken = decodeUtf8(text + converted.read, size - converted.read, &point, broken);
-    if (taken == 0) break;
-    converted.read += taken;
-    Unit units[2];
-    size_t length = encodeUtf16(point, units);
-    for (size_t k = 0; k < length; ++k, ++converted.written) {
-      if (out != nullptr && converted.written < room) out[converted.written] = units[k];
-    }
-  }
-  return converted;
+  auto decode = [broken](const uint8_t* at, size_t left, uint32_t* point) {
+    return decodeUtf8(at, left, point, broken);
+  };
+  return convertText(text, size, out, room, decode, encodeUtf16<Unit>);
 }
 
 }  // namespace nUtf
