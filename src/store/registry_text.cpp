@@ -18,10 +18,8 @@ namespace nRegistryText {
 namespace {
 
 const u32 kTypeText = 1;
-const u32 kTypeExpandableText = 2;
 const u32 kTypeBinary = 3;
 const u32 kTypeDword = 4;
-const u32 kTypeTextList = 7;
 
 const char kVersion5Header[] = "Windows Registry Editor Version 5.00";
 const char kVersion4Header[] = "REGEDIT4";
@@ -94,14 +92,14 @@ inline size_t utf8SequenceAt(const uint8_t* text, size_t size, size_t i) {
 size_t firstUtf8Fault(const uint8_t* text, size_t size) {
   size_t i = 0;
   while (i < size) {
-    if (size - i >= 8) {
+    // Words of ASCII with no zero byte, in a loop of their own.
+    while (size - i >= 8) {
       uint64_t word;
       memcpy(&word, text + i, 8);
-      if (((word | ((word - kOnes) & ~word)) & kHighs) == 0) {  // ASCII, no zero byte
-        i += 8;
-        continue;
-      }
+      if (((word | ((word - kOnes) & ~word)) & kHighs) != 0) break;
+      i += 8;
     }
+    if (i == size) break;
     size_t length = utf8SequenceAt(text, size, i);
     if (length == 0) return i;
     i += length;
@@ -545,15 +543,22 @@ tParseResult scan(const uint8_t* units, size_t count, bool oddByte, tRegistryLin
 // The code point at span[i] of a well-formed span, and how many units it takes (a broken unit,
 // which such a span never holds, would read as U+FFFD).
 uint32_t pointAt(const tSpan& span, size_t i, size_t* taken) {
+  uint32_t units[2] = {unitAt(span, i), 0};
+  *taken = 1;
+  if (units[0] < 0x80) return units[0];  // the common case, itself in both encodings
   uint32_t point;
+  size_t length;
   if (span.wide) {
-    uint32_t units[2] = {unitAt(span, i), 0};
     size_t count = 1;
-    if (isHighSurrogate(units[0]) && i + 1 < span.count) units[count++] = unitAt(span, i + 1);
-    *taken = nUtf::decodeUtf16(units, count, &point, nUtf::kReplaceBroken);
-    return point;
+    if (nUtf::isHighSurrogate(units[0]) && i + 1 < span.count) {
+      units[count++] = unitAt(span, i + 1);
+    }
+    length = nUtf::readUtf16(units, count, &point);
+  } else {
+    length = nUtf::readUtf8(span.start + i, span.count - i, &point);
   }
-  *taken = nUtf::decodeUtf8(span.start + i, span.count - i, &point, nUtf::kReplaceBroken);
+  if (length == 0) return nUtf::kReplacementCharacter;
+  *taken = length;
   return point;
 }
 
@@ -577,8 +582,12 @@ struct tSink {
   }
   void putPointAsUnits(uint32_t point) {
     uint16_t units[2];
-    size_t length = nUtf::encodeUtf16(point, units);
-    for (size_t k = 0; k < length; ++k) putUnit(units[k]);
+    if (nUtf::encodeUtf16(point, units) == 1) {
+      putUnit(units[0]);
+    } else {
+      putUnit(units[0]);
+      putUnit(units[1]);
+    }
   }
 };
 
@@ -678,10 +687,6 @@ class tQuotedReader {
 };
 
 }  // namespace
-
-bool isTextType(u32 type) {
-  return type == kTypeText || type == kTypeExpandableText || type == kTypeTextList;
-}
 
 tParseResult scanRegistryText(const uint8_t* text, size_t size, tRegistryLineHandler& handler,
                               bool trusted, tParseError* error, size_t resumeAt) {

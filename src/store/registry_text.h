@@ -20,8 +20,8 @@
 namespace nZORAK100 {
 namespace nRegistryText {
 
-// Whether a value type holds text (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ).
-bool isTextType(u32 type);
+// Whether a value type holds text: REG_SZ (1), REG_EXPAND_SZ (2), REG_MULTI_SZ (7).
+inline bool isTextType(u32 type) { return type == 1 || type == 2 || type == 7; }
 
 // Units of the text as written: count bytes of UTF-8, or count UTF-16LE units (2 × count
 // bytes) when wide.

@@ -52,25 +52,30 @@ inline size_t readUtf8(const uint8_t* text, size_t size, uint32_t* point,
     *point = lead;
     return 1;
   }
+  // The lead byte fixes the length and the range of the second byte, which alone rules out
+  // overlong forms, surrogates and points above U+10FFFF (Unicode's table of well-formed
+  // byte sequences).
   size_t length;
-  uint32_t value;
-  uint32_t lowest;  // below it the form is overlong
+  uint32_t low = 0x80, high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, value = lead & 0x1F, lowest = 0x80;
+    length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, value = lead & 0x0F, lowest = 0x800;
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED && !surrogates) high = 0x9F;
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, value = lead & 0x07, lowest = 0x10000;
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
   } else {
     return 0;
   }
-  if (size < length) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    uint32_t next = text[k];
-    if ((next & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (next & 0x3F);
+  if (size < length || text[1] < low || text[1] > high) return 0;
+  uint32_t value = ((lead & (0x7F >> length)) << 6) | (text[1] & 0x3F);
+  for (size_t k = 2; k < length; ++k) {
+    if ((text[k] & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (text[k] & 0x3F);
   }
-  if (value < lowest || value > 0x10FFFF || (!surrogates && isSurrogate(value))) return 0;
   *point = value;
   return length;
 }
