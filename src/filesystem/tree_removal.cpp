@@ -17,6 +17,7 @@
 #include "filesystem/listing.h"
 #include "frame/allocation.h"
 #include "os/fs.h"
+#include "support/utf.h"
 
 namespace nZORAK100 {
 namespace {
@@ -137,34 +138,13 @@ bool appendName(tBlock<char>& path, const char* name, size_t length) {
 
 #if defined(_WIN32)
 bool appendName(tBlock<char>& path, const wchar_t* name, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    u32 c = static_cast<u32>(name[i]) & 0xFFFF;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-      u32 low = static_cast<u32>(name[i + 1]) & 0xFFFF;
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    size_t n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    char* at = path.extend(n);
-    if (at == nullptr) return false;
-    if (n == 1) {
-      at[0] = static_cast<char>(c);
-    } else if (n == 2) {
-      at[0] = static_cast<char>(0xC0 | (c >> 6));
-      at[1] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (n == 3) {
-      at[0] = static_cast<char>(0xE0 | (c >> 12));
-      at[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      at[2] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      at[0] = static_cast<char>(0xF0 | (c >> 18));
-      at[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      at[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      at[3] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  const nUtf::tConverted counted =
+      nUtf::utf8FromUtf16(name, length, nullptr, 0, nUtf::kKeepSurrogates);
+  if (counted.written == 0) return true;
+  char* at = path.extend(counted.written);
+  if (at == nullptr) return false;
+  nUtf::utf8FromUtf16(name, length, reinterpret_cast<uint8_t*>(at), counted.written,
+                      nUtf::kKeepSurrogates);
   return true;
 }
 #endif

@@ -7,7 +7,8 @@
 //
 // Wide text is UTF-16 in the interface and UTF-8 on the file system. Invalid UTF-8 in a name
 // becomes one lone surrogate per byte (U+DC80..U+DCFF), and such a surrogate becomes its byte
-// again on the way back, so every name survives the round trip through a wide listing.
+// again on the way back, so every name survives the round trip through a wide listing: the
+// codec's kEscapeBrokenBytes (support/utf.h).
 #include <taviru/language.h>
 #include "os/fs.h"
 
@@ -20,7 +21,8 @@
 #include <unistd.h>
 
 
-#include "filesystem/wildcard.h"
+#include "support/utf.h"
+#include "support/wildcard.h"
 
 namespace nZORAK100 {
 namespace nOs {
@@ -62,85 +64,18 @@ u32 searchStartError(int error) {
 
 // Writes text as UTF-8 and a terminator into out; false when it does not fit.
 bool toUtf8(const tWChar* text, size_t length, char* out, size_t capacity) {
-  size_t o = 0;
-  for (size_t i = 0; i < length; ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    unsigned char bytes[4];
-    size_t n;
-    if (c >= 0xDC80 && c <= 0xDCFF) {
-      bytes[0] = static_cast<unsigned char>(c - 0xDC00);  // an escaped byte of a raw name
-      n = 1;
-    } else if (c < 0x80) {
-      bytes[0] = static_cast<unsigned char>(c);
-      n = 1;
-    } else if (c < 0x800) {
-      bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-      bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      n = 2;
-    } else if (c < 0x10000) {
-      bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-      bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      n = 3;
-    } else {
-      bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-      bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-      bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      n = 4;
-    }
-    if (n >= capacity - o) return false;
-    memcpy(out + o, bytes, n);
-    o += n;
-  }
-  if (o >= capacity) return false;
-  out[o] = '\0';
+  nUtf::tConverted converted = nUtf::utf8FromUtf16(
+      text, length, reinterpret_cast<uint8_t*>(out), capacity, nUtf::kEscapeBrokenBytes);
+  if (converted.written >= capacity) return false;
+  out[converted.written] = '\0';
   return true;
 }
 
 // Decodes UTF-8 into out (room for length units: never more are needed); the unit count.
 size_t toUtf16(const char* text, size_t length, tWChar* out) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  size_t o = 0;
-  for (size_t i = 0; i < length;) {
-    unsigned char lead = s[i];
-    uint32_t c = lead;
-    size_t n = 1;
-    uint32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      n = 2, c = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      n = 3, c = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      n = 4, c = lead & 0x07, minimum = 0x10000;
-    } else if (lead >= 0x80) {
-      n = 0;  // not a lead byte
-    }
-    bool valid = n != 0 && n <= length - i;
-    for (size_t k = 1; valid && k < n; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-    if (!valid) {
-      out[o++] = static_cast<tWChar>(0xDC00 + lead);
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      out[o++] = static_cast<tWChar>(0xD800 + ((c - 0x10000) >> 10));
-      out[o++] = static_cast<tWChar>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out[o++] = static_cast<tWChar>(c);
-    }
-    i += n;
-  }
-  return o;
+  return nUtf::utf16FromUtf8(reinterpret_cast<const uint8_t*>(text), length, out, length,
+                             nUtf::kEscapeBrokenBytes)
+      .written;
 }
 
 size_t wideLength(const tWChar* text) {
