@@ -303,9 +303,23 @@ TEST_F(TreeReportTest, TheRootDirectoryIsRefusedInEveryForm) {
 #if !defined(_WIN32)
   ASSERT_TRUE(ztest::makeFileLink("/", scratch / "to-root"));
   EXPECT_FALSE(nOs::fsCalls().isRootDirectory((scratch / "to-root").c_str()));
-  // A link to the root is removed as the link, also with a trailing separator.
+  // A text that resolves to the root with its trailing separators is the root, whatever
+  // leads there: a link ("to-root/") or the process's own root link.
+  for (const std::string& r : {scratch / "to-root/", scratch / "to-root//",
+                               std::string("/proc/self/root/")}) {
+    if (r[1] == 'p' && access("/proc/self/root", F_OK) != 0) continue;
+    for (bool dryRun : {true, false}) {
+      tSeen seen;
+      tStatus status = 0;
+      EXPECT_EQ(0u, removeDirectoryTreeReported(text(r), dryRun, reportTo(seen), status)) << r;
+      EXPECT_STATUS(kStatusInvalidPath, status) << r;
+      EXPECT_TRUE(seen.entries.empty() && seen.failures.empty()) << r;
+    }
+  }
+  EXPECT_TRUE(scratch.exists("to-root"));
+  // Named without the separator it is a link, removed as the link.
   tStatus status = 0;
-  EXPECT_EQ(1u, removeDirectoryTree(text(scratch / "to-root/"), status));
+  EXPECT_EQ(1u, removeDirectoryTree(text(scratch / "to-root"), status));
   EXPECT_STATUS(0, status);
   EXPECT_FALSE(scratch.exists("to-root"));
 #else
@@ -535,20 +549,23 @@ TEST_F(TreeReportTest, AMountInsideTheTreeIsNeverEntered) {
         if (access(kept.c_str(), F_OK) != 0) return 25;
       }
       if (bind) return 0;  // as the top, the bound directory would be emptied as asked
-      // Removing the mount itself as the top: emptied, and its own removal refused with the
-      // OS's reason (busy).
-      tSeen seen;
-      tStatus status = 0;
-      removeDirectoryTreeReported(text(mnt), false, reportTo(seen), status);
-      if (status != kStatusFileOperationFailed || seen.failures.size() != 1) return 26;
-      if (seen.failures[0] != mnt || seen.osError != EBUSY) return 27;
+      // The mount itself as the top: its own removal is sure to be refused (busy), so nothing
+      // below it goes either; the dry run says the same.
+      for (bool dryRun : {true, false}) {
+        tSeen seen;
+        tStatus status = 0;
+        removeDirectoryTreeReported(text(mnt), dryRun, reportTo(seen), status);
+        if (status != kStatusFileOperationFailed || seen.failures.size() != 1) return 26;
+        if (seen.failures[0] != mnt || seen.osError != EBUSY) return 27;
+        if (!seen.entries.empty() || access(kept.c_str(), F_OK) != 0) return 28;
+      }
       umount(mnt.c_str());
       return 0;
     }, &code);
     if (!ran) GTEST_SKIP() << "mount tests need root and a mount namespace (unshare)";
     EXPECT_EQ(0, code) << kind
                        << ": 21 status, 22 failure path, 23 OS error, 24 entered, 25 lost, "
-                          "26/27 the mount as the top";
+                          "26/27/28 the mount as the top";
     EXPECT_TRUE(scratch.exists("outside/keep")) << kind;
   }
 }

@@ -323,6 +323,13 @@ u32 winGetAttributesW(const tWChar* path) {
   tSystemPath system(path);
   return system.text() != nullptr ? GetFileAttributesW(system.text()) : kFsNoAttributes;
 }
+u32 winQueryAttributes(const char* path, u32& attributes) {
+  attributes = kFsNoAttributes;
+  tSystemPath system(path);
+  if (system.text() == nullptr) return failure(system.error());
+  attributes = GetFileAttributesW(system.text());
+  return attributes != kFsNoAttributes ? kFsErrorNone : failure(GetLastError());
+}
 
 // Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
 // of 0 is one the system did not report (Wine shows host links so); it counts as a link.
@@ -876,6 +883,7 @@ u32 winWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
 }
 
 u32 winWalkCheckWritable(tWalkDir*) { return kFsErrorNone; }
+u32 winCheckRemovable(const char*) { return kFsErrorNone; }
 
 // The file id checked at the open. The volume is not asked for: a directory of another volume
 // is reached only through a volume mount point, a reparse point the walk never opens, and the
@@ -940,12 +948,12 @@ tFsCalls& fsCalls() {
   static tFsCalls calls = {
       winFindFirstA,      winFindNextA,       winFindCloseA,   winFindFirstW,
       winFindNextW,       winFindCloseW,      winClearLastError,
-      winGetAttributesA,  winGetAttributesW,  winIsLink,       winCreateDirectory,
+      winGetAttributesA,  winGetAttributesW,  winQueryAttributes, winIsLink, winCreateDirectory,
       winRemoveDirectory, winDeleteFile,      winRemoveLink,
       winWalkOpenTop,     winWalkOpen,        winWalkRead,     winWalkRemove,
       winWalkRemoveDirectory, winWalkClose, winWalkIdentity, winWalkOpenParent,
       winWalkTakeOsError,     winIsRootDirectory,  winWalkCheckRemovable,
-      winWalkCheckWritable,
+      winWalkCheckWritable,   winCheckRemovable,
   };
   return calls;
 }
