@@ -80,6 +80,11 @@ std::string pathRuleHint(nZORAK100::tStatus status) {
 
 int reportStatusFailure(const std::string& what, nZORAK100::tStatus status, int osError,
                         const std::string& action) {
+  return reportFailure(statusFailureText(what, status, osError, action));
+}
+
+std::string statusFailureText(const std::string& what, nZORAK100::tStatus status, int osError,
+                              const std::string& action) {
   const char* meaning = nZORAK100::getStatusMeaning(status);
   if (meaning == nullptr) {
     const tNamedStatus* named = companionStatus(status);
@@ -92,7 +97,7 @@ int reportStatusFailure(const std::string& what, nZORAK100::tStatus status, int 
   } else if (meaning != nullptr) {
     message += std::string(": ") + meaning;
   }
-  return reportFailure(message);
+  return message;
 }
 
 }  // namespace nZorakuTool

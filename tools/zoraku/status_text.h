@@ -21,6 +21,9 @@ std::string describeStatus(nZORAK100::tStatus status);
 // action names the entry that failed ("removing 'T/a/b'") when it is not the one in what.
 int reportStatusFailure(const std::string& what, nZORAK100::tStatus status, int osError = 0,
                         const std::string& action = std::string());
+// The message reportStatusFailure prints, without the "zoraku: error: " in front.
+std::string statusFailureText(const std::string& what, nZORAK100::tStatus status,
+                              int osError = 0, const std::string& action = std::string());
 
 // For kStatusInvalidPath, a reminder of the first-character rule of listed directories (to
 // put behind the path in a message); else the empty text.
