@@ -347,7 +347,11 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
       "system's reason.\n"
       "Refused before anything is touched (exit status 1): '.', '..', a PATH whose last\n"
       "component is '.' or '..', and the root directory (on Windows also a drive or share\n"
-      "root). --force forgives only a PATH that is really missing, nothing else.\n"
+      "root); off Windows also a PATH that could not be removed even once empty (its\n"
+      "directory not writable for you, the sticky rule, an immutable or append-only entry,\n"
+      "a mount point), where rm -rf would empty it first. An empty directory you may not\n"
+      "read is removed. --force forgives only a PATH that is really missing, or that another\n"
+      "program removed while the removal ran, nothing else.\n"
       "On a terminal a removal that takes more than half a second shows the elapsed time\n"
       "and the count removed so far on standard error (--progress: from the start, also when\n"
       "standard error is no terminal); the removal itself prints nothing else. --progress and\n"
@@ -357,7 +361,8 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
       "its path, quoted as ls quotes names with control characters or bad bytes. When the\n"
       "walk stops (a directory it cannot read, another mount) it says where and why after\n"
       "the list, exit status 1. JSON members: path, entries (an array of objects with path\n"
-      "and kind), status; after a failure also failed_path and os_error.\n");
+      "and kind), status; whenever the exit status is 1 also failed_path, os_error and\n"
+      "error (the message).\n");
   rmtree->callback([options, &run] { run = [options] { return runRmtree(*options); }; });
 }
 
