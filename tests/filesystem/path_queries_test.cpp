@@ -235,6 +235,7 @@ TEST_F(PathQueriesTest, RemovingAPathThatDoesNotResolveRemovesNothing) {
       {"missing", 0, 0},
       {"missing/", 0, 0},
       {"file/x", 0, 0},
+      {"file/x/", 0, 0},
       {tooLong, kStatusNotFound, ENAMETOOLONG},
       {"file/", kStatusNotFound, ENOTDIR},
       {"file//", kStatusNotFound, ENOTDIR},

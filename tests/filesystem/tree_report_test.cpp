@@ -304,6 +304,7 @@ TEST_F(TreeReportTest, APathThatDoesNotResolveAsGivenRemovesNothing) {
       {"missing", "", 0},
       {"missing/", "", 0},
       {"file/x", "", 0},
+      {"file/x/", "", 0},
       {tooLong, tooLong, ENAMETOOLONG},
       {"file/", "file", ENOTDIR},
       {"file//", "file", ENOTDIR},

@@ -317,8 +317,6 @@ u32 walkRefusal(u32 code) {
 }
 u32 walkOutcome(int result) { return result == 0 ? kFsErrorNone : walkFailure(errno); }
 
-u32 outcome(int result) { return walkOutcome(result); }
-
 u32 posixQueryAttributes(const char* path, u32& attributes) {
   attributes = kFsNoAttributes;
   struct stat st;
@@ -337,10 +335,10 @@ u32 posixQueryAttributes(const char* path, u32& attributes) {
     char entry[PATH_MAX];
     memcpy(entry, path, end);
     entry[end] = '\0';
-    if (lstat(entry, &st) == 0) error = ENOTDIR;
-    errno = error;
-    if (error == ENOTDIR) {
-      walkFailure(error);
+    const bool there = lstat(entry, &st) == 0;
+    errno = there ? ENOTDIR : error;
+    if (there) {
+      walkFailure(ENOTDIR);
       return kFsErrorNotADirectory;
     }
   }
@@ -348,20 +346,20 @@ u32 posixQueryAttributes(const char* path, u32& attributes) {
   return error == ENOENT ? kFsErrorFileNotFound : kFsErrorPathNotFound;
 }
 
-u32 posixCreateDirectory(const char* path) { return outcome(mkdir(path, 0777)); }
+u32 posixCreateDirectory(const char* path) { return walkOutcome(mkdir(path, 0777)); }
 
 u32 posixRemoveDirectory(const char* path) {
   if (rmdir(path) == 0) return kFsErrorNone;
   int error = errno;
   // RemoveDirectory takes a directory link away as the link.
-  if (error == ENOTDIR && posixIsLink(path)) return outcome(unlink(path));
+  if (error == ENOTDIR && posixIsLink(path)) return walkOutcome(unlink(path));
   return walkFailure(error);
 }
 
-u32 posixDeleteFile(const char* path) { return outcome(unlink(path)); }
+u32 posixDeleteFile(const char* path) { return walkOutcome(unlink(path)); }
 
 // unlink never follows the link it is given.
-u32 posixRemoveLink(const char* path) { return outcome(unlink(path)); }
+u32 posixRemoveLink(const char* path) { return walkOutcome(unlink(path)); }
 
 // ---- What the removal of an entry depends on ------------------------------------------
 // The system refuses to remove an entry (fs/namei.c, may_delete) when its directory is not
