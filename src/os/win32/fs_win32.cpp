@@ -328,7 +328,9 @@ u32 winQueryAttributes(const char* path, u32& attributes) {
   tSystemPath system(path);
   if (system.text() == nullptr) return failure(system.error());
   attributes = GetFileAttributesW(system.text());
-  return attributes != kFsNoAttributes ? kFsErrorNone : failure(GetLastError());
+  if (attributes != kFsNoAttributes) return kFsErrorNone;
+  DWORD error = GetLastError();
+  return failure(error != 0 ? error : kFsErrorGeneral);  // no attributes is never success
 }
 
 // Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
