@@ -589,6 +589,18 @@ TEST_F(TreeReportTest, TheRootDirectoryIsRefusedInEveryForm) {
     }
   }
   EXPECT_TRUE(scratch.exists("to-root"));
+  // Without the separator /proc/self/root is a link of a directory nobody may change: the
+  // dry run stops at it with the system's answer, as the removal would.
+  if (access("/proc/self/root", F_OK) == 0) {
+    tSeen seen;
+    tStatus status = 0;
+    EXPECT_EQ(0u, removeDirectoryTreeReported(text("/proc/self/root"), true, reportTo(seen),
+                                              status));
+    EXPECT_STATUS(kStatusFileOperationFailed, status);
+    EXPECT_TRUE(seen.entries.empty());
+    EXPECT_EQ(seen.failures, std::vector<std::string>{"/proc/self/root"});
+    EXPECT_EQ(EPERM, static_cast<int>(seen.osError));
+  }
   // Named without the separator it is a link, removed as the link.
   tStatus status = 0;
   EXPECT_EQ(1u, removeDirectoryTree(text(scratch / "to-root"), status));
