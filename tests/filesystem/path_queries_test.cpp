@@ -188,40 +188,9 @@ TEST_F(PathQueriesTest, AFileTheSystemWillNotDeleteStays) {
   EXPECT_TRUE(scratch.exists("read-only"));
 }
 
-// Only an entry that is not there is nothing to remove: whatever else keeps the system from
-// looking at the path is an error with the status of an entry that cannot be read.
-u32 gQueryAnswer = 0;
-u32 answeringQuery(const char*, u32& attributes) {
-  attributes = nOs::kFsNoAttributes;
-  return gQueryAnswer;
-}
-
-TEST_F(PathQueriesTest, RemovingAPathTheSystemCannotLookAtIsAnError) {
-  const struct {
-    u32 answer;
-    tStatus status;
-  } cases[] = {
-      {nOs::kFsErrorFileNotFound, 0},
-      {nOs::kFsErrorPathNotFound, 0},
-      {nOs::kFsErrorAccessDenied, kStatusNotFound},
-      {nOs::kFsErrorNameTooLong, kStatusNotFound},
-      {nOs::kFsErrorNotADirectory, kStatusNotFound},
-      {nOs::kFsErrorNotEnoughMemory, kStatusOutOfMemory},
-  };
-  nOs::tOsOverride<nOs::tFsCalls> guard(nOs::fsCalls());
-  nOs::fsCalls().queryAttributes = answeringQuery;
-  for (const auto& c : cases) {
-    gQueryAnswer = c.answer;
-    tStatus status = 3;  // a warning, replaced by an error only
-    EXPECT_EQ(removeFileOrDirectory(text(scratch / "file"), status), 0u) << c.answer;
-    EXPECT_STATUS(c.status == 0 ? 3 : c.status, status) << c.answer;
-    EXPECT_TRUE(scratch.exists("file")) << c.answer;
-  }
-}
-
 #if !defined(_WIN32)
-// The same as the system answers it: a name too long and a trailing '/' after an entry that
-// is no directory ("file/", a dangling link, a link to a file) are errors, the entry stays;
+// As the system answers it (the seam's answers one by one are in tree_report_test.cpp): a
+// name too long and a trailing '/' after an entry that is no directory ("file/", a dangling link, a link to a file) are errors, the entry stays;
 // a missing entry, also behind a component that is no directory, is nothing to remove.
 TEST_F(PathQueriesTest, RemovingAPathThatDoesNotResolveRemovesNothing) {
   ASSERT_TRUE(ztest::makeFileLink(scratch / "nowhere", scratch / "dangling"));

@@ -250,8 +250,9 @@ TEST_F(TreeReportTest, ADryRunStopsInADirectoryTheCallerMayNotWriteTo) {
 
 // ---- What the top and the path as given must be -----------------------------------------
 
-// The system could not look at the top: an error with the status of an entry that cannot be
-// read and the OS's code, never "nothing to remove"; only an entry that is not there is that.
+// The system could not look at the path: an error with the status of an entry that cannot be
+// read and the OS's code, never "nothing to remove"; only an entry that is not there is that,
+// for the tree removal (and its dry run) and removeFileOrDirectory alike.
 u32 gQueryAnswer = 0;
 u32 answeringQuery(const char*, u32& attributes) {
   attributes = nOs::kFsNoAttributes;
@@ -268,6 +269,7 @@ TEST_F(TreeReportTest, OnlyAMissingTopIsNothingToRemove) {
       {nOs::kFsErrorPathNotFound, 0},
       {nOs::kFsErrorAccessDenied, kStatusNotFound},
       {nOs::kFsErrorNameTooLong, kStatusNotFound},
+      {nOs::kFsErrorNotADirectory, kStatusNotFound},
       {nOs::kFsErrorNotEnoughMemory, kStatusOutOfMemory},
   };
   nOs::tOsOverride<nOs::tFsCalls> guard(nOs::fsCalls());
@@ -283,8 +285,12 @@ TEST_F(TreeReportTest, OnlyAMissingTopIsNothingToRemove) {
       EXPECT_TRUE(seen.entries.empty());
       EXPECT_EQ(seen.failures.size(), c.status == 0 ? 0u : 1u) << c.answer;
     }
+    tStatus status = 3;  // a warning, replaced by an error only
+    EXPECT_EQ(0u, removeFileOrDirectory(text(under("f1")), status)) << c.answer;
+    EXPECT_STATUS(c.status == 0 ? 3 : c.status, status) << c.answer;
   }
   EXPECT_TRUE(scratch.exists("tree/a/f2"));
+  EXPECT_TRUE(scratch.exists("tree/f1"));
 }
 
 #if !defined(_WIN32)
