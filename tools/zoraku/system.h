@@ -44,6 +44,17 @@ struct tProbe {
 };
 tProbe probeEntry(const std::string& path);
 
+// Why the directory at path cannot be opened for listing: 0 when it can, else the OS error
+// (POSIX opendir's errno; Windows the last error of FindFirstFileW on path\*).
+int directoryOpenError(const std::string& path);
+
+// Whether path (no link followed) is a file that the library's read-only rule keeps: POSIX a
+// regular file with no write bit at all, Windows a file with the read-only attribute.
+bool isReadOnlyFile(const std::string& path);
+
+// The current directory (UTF-8), or "" when the system does not tell it.
+std::string currentDirectory();
+
 // True when path names the same directory as the root of the file system (POSIX: same
 // device and inode as "/"); always false on Windows, whose roots are judged by their text.
 bool isRootDirectory(const std::string& path);

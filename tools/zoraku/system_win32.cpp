@@ -135,6 +135,36 @@ tProbe probeEntry(const std::string& path) {
   return {kProbeFailed, error};
 }
 
+int directoryOpenError(const std::string& path) {
+  std::wstring search = toWide(path);
+  if (!search.empty() && search.back() != L'\\' && search.back() != L'/') search += L'\\';
+  search += L'*';
+  WIN32_FIND_DATAW found;
+  const HANDLE handle = FindFirstFileW(extendedPath(search).c_str(), &found);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // An empty match is still an open directory.
+    return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(error);
+  }
+  FindClose(handle);
+  return 0;
+}
+
+bool isReadOnlyFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(extendedPath(toWide(path)).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string currentDirectory() {
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return std::string();
+  std::wstring wide(needed, L'\0');
+  const DWORD length = GetCurrentDirectoryW(needed, &wide[0]);
+  if (length == 0 || length >= needed) return std::string();
+  return utf8FromUtf16(fromWide(wide.data(), length));
+}
+
 bool isRootDirectory(const std::string&) { return false; }
 
 bool narrowPath(const std::string& path, std::string& narrow) {

@@ -214,8 +214,12 @@ u32 attributesFrom(const char* path, const struct stat& st) {
   if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return kFsAttributeReadOnly;
   if (S_ISLNK(st.st_mode)) {
     // A link to a directory counts as a directory, as a directory link does on Windows.
+    // Where it leads is only a detail of the answer: a dangling link must not leave stat's
+    // ENOENT behind, which would hide the error of a failed call before (mkdir's EEXIST).
+    const int saved = errno;
     struct stat target;
     bool directory = stat(path, &target) == 0 && S_ISDIR(target.st_mode);
+    errno = saved;
     return kFsAttributeReparsePoint | (directory ? kFsAttributeDirectory : 0);
   }
   return 0x80;  // FILE_ATTRIBUTE_NORMAL

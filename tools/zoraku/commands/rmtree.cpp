@@ -280,7 +280,9 @@ int runRmtree(const tRmtreeOptions& options) {
   std::string refusal = removalRefusal(options.path);
   if (refusal.empty()) {
     try {
-      path = toLibraryPath(options.path);
+      // After the guard has judged the text as given: a relative PATH the library would
+      // refuse ('./dir') goes in joined to the current directory, and is shown as given.
+      path = toLibraryPath(anchoredPath(options.path));
       narrowTop = fromLibraryText(path);
     } catch (const std::runtime_error& error) {
       refusal = error.what();
@@ -340,9 +342,11 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
       "The first entry that cannot be removed stops the walk at every level: what was\n"
       "removed stays removed, the rest stays, and the exit status is 1 with the status\n"
       "(kStatusFileOperationFailed, kStatusNotFound for a directory that cannot be listed,\n"
-      "kStatusInvalidPath for a directory PATH that does not begin with a letter or, off\n"
-      "Windows, a '/' followed by a name), the entry where the walk stopped and the\n"
-      "system's reason.\n"
+      "kStatusInvalidPath for a directory PATH the library cannot take: a network path,\n"
+      "off Windows one that begins with '\\'), the entry where the walk stopped and the\n"
+      "system's reason. A relative PATH that does not begin with a letter ('./dir',\n"
+      "'../dir') is joined to the current directory before the library walks it, and\n"
+      "shown as given.\n"
       "Refused before anything is touched (exit status 1): '.', '..', a PATH whose last\n"
       "component is '.' or '..', and the root directory (on Windows also a drive or share\n"
       "root); off Windows also a PATH that could not be removed even once empty (its\n"
