@@ -166,6 +166,11 @@ void addNetworkTimeout(tReport& report) {
     if (other == nSystem::kOtherViewHoldsDword) {
       why += "; the 64-bit view holds one, which is not read: the timeout is read in the 32-bit "
              "view only";
+    } else if (other == nSystem::kOtherViewUnknown) {
+      // The store off Windows cannot be asked about the other view: say what is not read.
+      why += std::string("; the timeout is read in the 32-bit view only, a value stored only at "
+                         "HKEY_LOCAL_MACHINE\\") +
+             key + " is not read";
     }
     why += ")";
   }
