@@ -93,6 +93,26 @@ if(NOT WIN32)
   target_compile_options(zoraku PRIVATE -g)
 endif()
 
+# One version: the library's packed current version (getCurrentVersion, src/frame/version.cpp)
+# is the project version, final, build 0; a release that changes one and not the other stops
+# here.
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/frame/version.cpp _packed_line
+     REGEX "kCurrentVersion = 0x[0-9A-Fa-f]+;")
+string(REGEX MATCH "kCurrentVersion = (0x[0-9A-Fa-f]+)" _packed "${_packed_line}")
+set(_packed ${CMAKE_MATCH_1})
+if(NOT _packed)
+  message(FATAL_ERROR "src/frame/version.cpp: no 'kCurrentVersion = 0x...' to compare with ${PROJECT_VERSION}")
+endif()
+math(EXPR _packed_expected
+  "(${PROJECT_VERSION_MAJOR} << 24) | (${PROJECT_VERSION_MINOR} << 20) | (${PROJECT_VERSION_PATCH} << 16) | 0xC000"
+  OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR _packed "${_packed}" OUTPUT_FORMAT HEXADECIMAL)
+if(NOT _packed STREQUAL _packed_expected)
+  message(FATAL_ERROR "src/frame/version.cpp: kCurrentVersion is ${_packed}, the project version "
+                      "${PROJECT_VERSION} packs to ${_packed_expected} (${PROJECT_VERSION}f0)")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/frame/version.cpp)
+
 set(ZORAKU_PACKAGE_CONTACT "the zoraku developers <zoraku@lists.zoraku.org>")
 set(_deb_dir ${CMAKE_CURRENT_LIST_DIR}/debian)
 set(_pkg_out ${PROJECT_BINARY_DIR}/package)
