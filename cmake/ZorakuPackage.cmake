@@ -67,6 +67,13 @@ foreach(_dir LIBDIR INCLUDEDIR)
     set(ZORAKU_PC_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
   endif()
 endforeach()
+# mingw's ld looks only for libNAME.a under -static, so the mingw import libraries are named by
+# file: a caller that links its runtime statically (README.txt) links them all the same.
+if(WIN32 AND NOT ZORAKU_MICROSOFT_ABI)
+  set(ZORAKU_PC_LIBS "-l:libzoraku.dll.a -l:libtaviru.dll.a -l:libbrasku.dll.a")
+else()
+  set(ZORAKU_PC_LIBS "-lzoraku -ltaviru -lbrasku")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zoraku.pc.in ${PROJECT_BINARY_DIR}/package/zoraku.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/zoraku.pc DESTINATION ${_pc_dir} COMPONENT dev)
 
@@ -126,6 +133,7 @@ if(WIN32)
   endif()
   set(ZORAKU_PACKAGE_FLAVOUR ${_flavour} CACHE STRING "Suffix of the Windows zip's name")
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT libs)
+  include(ZorakuWindowsSdk)
 else()
   # The files Debian wants in every package's doc folder: the licence in the machine-readable
   # copyright format, and the package's changelog compressed without a time stamp.

@@ -27,8 +27,9 @@ ZORAKU_PACKAGES_ALL=(
   e2fsprogs
 )
 # The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
-# cpack uses, lintian, and abigail-tools for the ABI check.
-ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools)
+# cpack uses, lintian, and abigail-tools for the ABI check; groff-base, which writes the tool's
+# manual as text for the Windows zip, and unzip, which unpacks the zips as a user does.
+ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools groff-base unzip)
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
 

@@ -32,17 +32,24 @@ if(STEP STREQUAL "install")
   if(TARGET_MICROSOFT_ABI)
     # The import libraries a Visual C++ project links; the start-up code and the C runtime's
     # import library for callers built with the flavour's own toolchain (zoraku::runtime).
-    set(expected
-      "${BINDIR}/zoraku\\.dll" "${BINDIR}/taviru\\.dll" "${BINDIR}/brasku\\.dll"
-      "${BINDIR}/zorakk\\.dll"
+    set(expected "")
+    foreach(name zoraku taviru brasku zorakk)
+      list(APPEND expected "${BINDIR}/${name}\\.dll" "${BINDIR}/${name}\\.pdb")
+    endforeach()
+    list(APPEND expected
       "${LIBDIR}/zoraku\\.lib" "${LIBDIR}/taviru\\.lib" "${LIBDIR}/brasku\\.lib"
-      "${LIBDIR}/zoraku_runtime\\.lib" "${LIBDIR}/ucrtbase\\.lib" "LICENSE")
+      "${LIBDIR}/zoraku_runtime\\.lib" "${LIBDIR}/ucrtbase\\.lib"
+      "${LIBDIR}/cmake/zoraku/toolchain-msvc-i686\\.cmake" "LICENSE" "README\\.txt" "CHANGELOG\\.md")
   elseif(TARGET_WINDOWS)
-    set(expected
-      "${BINDIR}/zoraku\\.exe" "${BINDIR}/zoraku\\.dll" "${BINDIR}/taviru\\.dll"
-      "${BINDIR}/brasku\\.dll" "${BINDIR}/zorakk\\.dll"
+    # The separate debug files beside the binaries; the documents of the zip.
+    set(expected "${BINDIR}/zoraku\\.exe" "${BINDIR}/zoraku\\.exe\\.debug")
+    foreach(name zoraku taviru brasku zorakk)
+      list(APPEND expected "${BINDIR}/${name}\\.dll" "${BINDIR}/${name}\\.dll\\.debug")
+    endforeach()
+    list(APPEND expected
       "${LIBDIR}/libzoraku\\.dll\\.a" "${LIBDIR}/libtaviru\\.dll\\.a" "${LIBDIR}/libbrasku\\.dll\\.a"
-      "LICENSE")
+      "${LIBDIR}/cmake/zoraku/toolchain-mingw-i686\\.cmake" "LICENSE" "README\\.txt" "CHANGELOG\\.md"
+      "THIRD-PARTY\\.txt" "doc/zoraku\\.txt")
   else()
     set(expected
       "${BINDIR}/zoraku" "${LIBDIR}/libzoraku\\.so" "${LIBDIR}/libzoraku\\.so\\.2"
