@@ -225,6 +225,8 @@ else()
       OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${_arch})
   endif()
+  # The Multi-Arch fields, which CPack has no variable for (cmake/debian/multiarch.cmake).
+  set(CPACK_POST_BUILD_SCRIPTS ${_deb_dir}/multiarch.cmake)
   # dpkg-shlibdeps of the tool looks for libzoraku.so.2 in the runtime package's staging tree.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
     ../libs${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
