@@ -441,7 +441,8 @@ readme_file() {
 
 # readme_commands README N: the command lines of section N, as a shell runs them: "$ " lines as
 # they stand (continuation lines included), "> " lines (cmd.exe) translated, where cl is
-# clang-cl for the Microsoft ABI with lld-link, copy is cp, a bare NAME.exe runs under Wine.
+# clang-cl for the Microsoft ABI with lld-link, cmake configures with clang-cl as its cl
+# (tests/package/toolchain-clang-cl.cmake), copy is cp, a program named alone runs under Wine.
 readme_commands() {
   awk -v section="$2" '
     /^[0-9]+\. / { on = ($1 == section ".") ; next }
@@ -453,17 +454,20 @@ readme_commands() {
       s#%CD%#$PWD#g; s#%\([A-Za-z_][A-Za-z_0-9]*\)%#${\1}#g; s#\\#/#g
       s#^cmd: set \([A-Za-z_][A-Za-z_0-9]*\)=\(.*\)$#export \1="\2"#
       s#^cmd: cl #clang-cl-14 --target=i686-pc-windows-msvc -fuse-ld=lld #
+      s#^cmd: cmake -S #cmake -DCMAKE_TOOLCHAIN_FILE=$ZORAKU_CL_TOOLCHAIN -S #
       s#^cmd: copy #cp #
-      s#^cmd: \([A-Za-z0-9_.-]*\.exe\)$#wine ./\1#
-      s#^cmd: \([A-Za-z0-9_.-]*\.exe\) #wine ./\1 #
+      s#^cmd: \([A-Za-z0-9_./-]*\.exe\)$#wine ./\1#
+      s#^cmd: \([A-Za-z0-9_./-]*\.exe\) #wine ./\1 #
       s#^cmd: ##
     }'
 }
 
 # The part of a Visual C++ installation that recipe A needs, standing in for one: a msvcrt.lib
-# of the start-up code (tests/package/vc_runtime.c) and import libraries of ucrtbase.dll and
-# vcruntime140.dll made from Wine's DLLs, an empty oldnames.lib, and Wine's Windows and C
-# runtime headers as the Windows SDK's. Echoes the folder.
+# (and msvcrtd.lib, which CMake's compiler check links) of the start-up code
+# (tests/package/vc_runtime.c) and import libraries of ucrtbase.dll and vcruntime140.dll made
+# from Wine's DLLs, an empty oldnames.lib, the Windows SDK's import libraries that CMake names
+# for every program (Wine's, under their Windows names), and Wine's Windows and C runtime
+# headers as the SDK's. Echoes the folder.
 visual_cpp_standin() {
   local dir=$work/visual-cpp wine_lib=/usr/lib/i386-linux-gnu/wine/i386-windows dll
   if [ ! -f "$dir/msvcrt.lib" ]; then
@@ -476,7 +480,11 @@ visual_cpp_standin() {
     (cd "$dir" && clang-cl-14 --target=i686-pc-windows-msvc /nologo /c /O2 /GS- /Zl \
         /Fovc_runtime.obj -- "$root/tests/package/vc_runtime.c") >&2 &&
       llvm-lib-14 /out:"$dir/msvcrt.lib" "$dir/vc_runtime.obj" "$dir/ucrtbase.lib" "$dir/vcruntime140.lib" &&
-      llvm-ar-14 rcs "$dir/oldnames.lib" || return 1
+      llvm-ar-14 rcs "$dir/oldnames.lib" && ln -s msvcrt.lib "$dir/msvcrtd.lib" || return 1
+    local sdk
+    for sdk in kernel32 user32 gdi32 winspool shell32 ole32 oleaut32 uuid comdlg32 advapi32; do
+      ln -s "$wine_lib/lib$sdk.a" "$dir/$sdk.lib" || return 1
+    done
   fi
   echo "$dir"
 }
@@ -504,7 +512,8 @@ zip_recipe() {
     local vc
     vc=$(visual_cpp_standin) || { fail "$flavour: the stand-in for Visual C++ did not build"; return; }
     # What a Visual Studio command prompt sets: the SDK's and the runtime's headers and libraries.
-    environment=(INCLUDE="/usr/include/wine/wine/msvcrt;/usr/include/wine/wine/windows" LIB="$vc")
+    environment=(INCLUDE="/usr/include/wine/wine/msvcrt;/usr/include/wine/wine/windows" LIB="$vc"
+                 ZORAKU_CL_TOOLCHAIN="$root/tests/package/toolchain-clang-cl.cmake")
   fi
   (cd "$dir" && env "${environment[@]}" ZORAKU_WINE_RUN="$root/scripts/wine-run.sh" bash -c '
       set -eo pipefail
