@@ -3,6 +3,10 @@
 # and C runtime headers. There is no C++ standard library and no C runtime start-up for this
 # target: the libraries carry their own (src/runtime), and import libraries of the system DLLs
 # are made at configure time (cmake/ZorakuMicrosoftAbi.cmake).
+#
+# The build uses it from cmake/ (the win32-msvc preset); the Microsoft-ABI zip carries the same
+# file in lib/cmake/zoraku/ for callers built the same way (README.txt): there it also points
+# find_package at the zip's own package. Visual C++ callers need none of this.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
@@ -22,12 +26,33 @@ find_program(ZORAKU_READOBJ NAMES llvm-readobj-14 llvm-readobj REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES llvm-rc-14 llvm-rc)
 find_program(CMAKE_MT NAMES llvm-mt-14 llvm-mt)
 
-# Wine's headers (libwine-dev:i386) stand in for the Windows SDK and the C runtime's.
-set(ZORAKU_WINE_INCLUDE /usr/include/wine/wine CACHE PATH "Wine's msvcrt/ and windows/ headers")
-set(ZORAKU_WINE_LIB /usr/lib/i386-linux-gnu/wine/i386-windows
+# Wine's headers and libraries (libwine-dev:i386) stand in for the Windows SDK's and the C
+# runtime's. They lie under the compiler's prefix (/usr on Debian) unless named.
+get_filename_component(_bin "${ZORAKU_CLANG}" DIRECTORY)
+get_filename_component(_usr "${_bin}/.." ABSOLUTE)
+set(ZORAKU_WINE_INCLUDE ${_usr}/include/wine/wine CACHE PATH "Wine's msvcrt/ and windows/ headers")
+set(ZORAKU_WINE_LIB ${_usr}/lib/i386-linux-gnu/wine/i386-windows
     CACHE PATH "Wine's i386 Windows DLLs and import libraries")
+if(NOT EXISTS ${ZORAKU_WINE_INCLUDE}/windows/windows.h OR NOT EXISTS ${ZORAKU_WINE_LIB}/libkernel32.a)
+  message(FATAL_ERROR "Wine's Windows headers or import libraries are not in ${ZORAKU_WINE_INCLUDE} "
+    "and ${ZORAKU_WINE_LIB}: install libwine-dev:i386, or name the folders with "
+    "-DZORAKU_WINE_INCLUDE=... -DZORAKU_WINE_LIB=...")
+endif()
 execute_process(COMMAND ${ZORAKU_CLANG} -print-resource-dir
                 OUTPUT_VARIABLE _resource OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# A Windows toolchain finds the system's import libraries by name (kernel32 is kernel32.lib on
+# its library path); Wine calls them libkernel32.a. A folder of links gives each its Windows
+# name, and the linker searches it, so the packages can name system libraries as Windows does.
+set(ZORAKU_WINDOWS_LIBRARIES ${CMAKE_BINARY_DIR}/windows-libraries)
+if(NOT EXISTS ${ZORAKU_WINDOWS_LIBRARIES}/kernel32.lib)
+  file(MAKE_DIRECTORY ${ZORAKU_WINDOWS_LIBRARIES})
+  file(GLOB _wine_archives RELATIVE ${ZORAKU_WINE_LIB} ${ZORAKU_WINE_LIB}/lib*.a)
+  foreach(_archive ${_wine_archives})
+    string(REGEX REPLACE "^lib(.*)\\.a$" "\\1.lib" _name ${_archive})
+    file(CREATE_LINK ${ZORAKU_WINE_LIB}/${_archive} ${ZORAKU_WINDOWS_LIBRARIES}/${_name} SYMBOLIC)
+  endforeach()
+endif()
 
 # clang 14 treats these _Interlocked functions as builtins and refuses the inline definitions
 # that Wine's winnt.h gives them on i386: the header's own copies take other names.
@@ -45,7 +70,8 @@ set(CMAKE_CXX_FLAGS_INIT "${_flags} -fno-exceptions")
 
 # lld-link, no default libraries (there is no Visual C++ runtime to name), and no SafeSEH table:
 # Wine's import objects carry none.
-set(_link "-Wno-unused-command-line-argument -fuse-ld=lld -nostdlib -Wl,/nodefaultlib -Wl,/safeseh:no")
+set(_link "-Wno-unused-command-line-argument -fuse-ld=lld -nostdlib -Wl,/nodefaultlib -Wl,/safeseh:no \
+-Wl,/libpath:${ZORAKU_WINDOWS_LIBRARIES}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_link}")
@@ -61,5 +87,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests run through Wine; see scripts/wine-run.sh.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
+# In the source tree, tests run through Wine (scripts/wine-run.sh).
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
+endif()
+# In a zip, beside the package: find_package(zoraku) finds this one.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/zorakuConfig.cmake AND NOT DEFINED zoraku_DIR)
+  set(zoraku_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE PATH "The zoraku package of this toolchain's zip")
+endif()

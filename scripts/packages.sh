@@ -30,8 +30,9 @@ ZORAKU_PACKAGES_ALL=(
   doxygen
 )
 # The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
-# cpack uses, lintian, and abigail-tools for the ABI check.
-ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools)
+# cpack uses, lintian, and abigail-tools for the ABI check; groff-base, which writes the tool's
+# manual as text for the Windows zip, and unzip, which unpacks the zips as a user does.
+ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools groff-base unzip)
 # The benchmark scripts beyond the presets: python3 times whole processes for
 # bench/tool-output.sh, valgrind's callgrind counts their instructions.
 ZORAKU_PACKAGES_BENCH=(python3 valgrind)
