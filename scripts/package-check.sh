@@ -419,16 +419,19 @@ machine_paths() {
 # a file of the package relative to the package); the binaries name none of the build's own
 # folders. The symbol files (.pdb, .debug) are left out: they name the sources where they lay.
 zip_relocatable() {
-  local top=$1 found=0 path file
+  local top=$1 found=0 path file pattern
   while IFS= read -r path; do
     [ -n "$path" ] || continue
+    # The folder where a path begins, not inside another one ("/root/" of the machine, never
+    # the "/proc/self/root/" a text may name).
+    pattern="(^|[^[:alnum:]_./-])$(printf '%s' "$path" | sed 's/[][\\.*^$+?(){}|]/\\&/g')"
     while IFS= read -r file; do
-      fail "$(basename "$top"): ${file#$top/} names the build machine's $path: $(grep -F -m1 "$path" "$file")"
+      fail "$(basename "$top"): ${file#$top/} names the build machine's $path: $(grep -E -m1 -- "$pattern" "$file")"
       found=1
-    done < <(grep -rIlF -- "$path" "$top")
+    done < <(grep -rIlE -- "$pattern" "$top")
     while IFS= read -r file; do
       case $file in *.pdb|*.debug) continue ;; esac
-      if strings -a "$file" | quiet_grep -F -- "$path"; then
+      if strings -a "$file" | quiet_grep -E -- "$pattern"; then
         fail "$(basename "$top"): the binary ${file#$top/} names the build machine's $path"
         found=1
       fi
