@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
@@ -77,13 +78,25 @@ struct tCountdown {
   std::string failed;    // the entry that failed
   // Calls that change the file system after the failure.
   unsigned changesAfter = 0;
+  // Every entry that was made to fail since the last clearFired, by its own name (a wide
+  // entry with its W), where failed names a wide entry as its narrow twin.
+  std::set<std::string> firedEntries;
 
-  void reset(unsigned n, u32 e) { *this = tCountdown(); failAt = n; error = e; }
+  void reset(unsigned n, u32 e) {
+    std::set<std::string> fired;
+    fired.swap(firedEntries);
+    *this = tCountdown();
+    failAt = n;
+    error = e;
+    fired.swap(firedEntries);
+  }
   bool fired() const { return !failed.empty(); }
-  // Whether this call is the one to fail.
-  bool next(const char* entry) {
+  // Whether this call is the one to fail. A wide entry is the narrow one in the other width:
+  // the checks of a sweep hold for both.
+  bool next(const char* entry, const char* twin = nullptr) {
     if (++calls != failAt) return false;
-    failed = entry;
+    failed = twin != nullptr ? twin : entry;
+    firedEntries.insert(entry);
     return true;
   }
   void change() {
@@ -166,6 +179,54 @@ u32 walkRemoveDirectory(nOs::tWalkDir* parent, nOs::tWalkDir* dir, const nOs::tW
   return gFs.walkRemoveDirectory(parent, dir, entry);
 }
 
+// Whether the entry that failed is a yes-or-no question, whose failure is an answer (no), not
+// an error to report.
+bool isQuestion(const std::string& entry) { return entry == "isLink" || entry == "isRootDirectory"; }
+
+// The wide path entries, failed as their narrow twins.
+u32 queryAttributesW(const tWChar* path, u32& attributes) {
+  if (!gCountdown.next("queryAttributesW", "queryAttributes"))
+    return gFs.queryAttributesW(path, attributes);
+  attributes = nOs::kFsNoAttributes;
+  return gCountdown.error;
+}
+// A failed yes-or-no question answers no.
+bool isLinkW(const tWChar* path) {
+  return gCountdown.next("isLinkW", "isLink") ? false : gFs.isLinkW(path);
+}
+bool isRootDirectoryW(const tWChar* path) {
+  return gCountdown.next("isRootDirectoryW", "isRootDirectory") ? false
+                                                                 : gFs.isRootDirectoryW(path);
+}
+u32 checkRemovableW(const tWChar* path) {
+  return gCountdown.next("checkRemovableW", "checkRemovable") ? gCountdown.error
+                                                               : gFs.checkRemovableW(path);
+}
+u32 createDirectoryW(const tWChar* path) {
+  if (gCountdown.next("createDirectoryW", "createDirectory")) return gCountdown.error;
+  gCountdown.change();
+  return gFs.createDirectoryW(path);
+}
+u32 removeDirectoryW(const tWChar* path) {
+  if (gCountdown.next("removeDirectoryW", "removeDirectory")) return gCountdown.error;
+  gCountdown.change();
+  return gFs.removeDirectoryW(path);
+}
+u32 deleteFileW(const tWChar* path) {
+  if (gCountdown.next("deleteFileW", "deleteFile")) return gCountdown.error;
+  gCountdown.change();
+  return gFs.deleteFileW(path);
+}
+u32 removeLinkW(const tWChar* path) {
+  if (gCountdown.next("removeLinkW", "removeLink")) return gCountdown.error;
+  gCountdown.change();
+  return gFs.removeLinkW(path);
+}
+u32 walkOpenTopW(const tWChar* path, nOs::tWalkDir** dir) {
+  return gCountdown.next("walkOpenTopW", "walkOpenTop") ? gCountdown.error
+                                                         : gFs.walkOpenTopW(path, dir);
+}
+
 class tFsFaults {
  public:
   tFsFaults() : guard_(nOs::fsCalls()) {
@@ -188,6 +249,16 @@ class tFsFaults {
     c.walkRead = walkRead;
     c.walkRemove = walkRemove;
     c.walkRemoveDirectory = walkRemoveDirectory;
+    c.queryAttributesW = queryAttributesW;
+    c.isLinkW = isLinkW;
+    c.isRootDirectoryW = isRootDirectoryW;
+    c.checkRemovableW = checkRemovableW;
+    c.createDirectoryW = createDirectoryW;
+    c.removeDirectoryW = removeDirectoryW;
+    c.deleteFileW = deleteFileW;
+    c.removeLinkW = removeLinkW;
+    c.walkOpenTopW = walkOpenTopW;
+    gCountdown.firedEntries.clear();
   }
   ~tFsFaults() { gCountdown.reset(0, 0); }
 
@@ -319,20 +390,38 @@ TEST_F(OsFaultSweep, WideListingReportsNotFoundAndKeepsWhatItAppended) {
 
 // ---- Path queries and single changes -----------------------------------------------------
 
-TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
+// A path of the scratch directory in either width.
+tString pathText(const tString*, const std::string& path) { return tString(path.c_str()); }
+tWString pathText(const tWString*, const std::string& path) { return wideOf(path); }
+template <class tText>
+tText pathAs(const std::string& path) {
+  return pathText(static_cast<const tText*>(nullptr), path);
+}
+
+// The wide entries that a sweep of the wide forms made fail, each at least once.
+void expectWideEntriesSwept(std::initializer_list<const char*> entries) {
+  for (const char* entry : entries)
+    EXPECT_EQ(1u, gCountdown.firedEntries.count(entry)) << entry << " never failed";
+}
+
+// The queries and single changes in the width of tText: the same checks for both.
+template <class tText>
+void sweepPathQueriesAndSingleChanges(const ztest::tScratchDir& scratch, const char* width) {
   scratch.makeFile("file");
   scratch.makeDir("dir");
-  tString file((scratch / "file").c_str());
-  tString dir((scratch / "dir").c_str());
-  tString fresh((scratch / "fresh").c_str());
-  tFsFaults faults;
+  tText file = pathAs<tText>(scratch / "file");
+  tText dir = pathAs<tText>(scratch / "dir");
+  tText fresh = pathAs<tText>(scratch / "fresh");
+  const std::string named = std::string(" (") + width + ")";
 
-  sweepCalls("pathExists / isDirectory", [&] {
+  sweepCalls("pathExists / isDirectory" + named, [&] {
     tStatus status = 0;
     u32 exists = pathExists(dir);
     u32 directory = isDirectory(dir, status);
     u32 wideExists = pathExists(wideOf(scratch / "dir"));
-    if (gCountdown.fired()) {
+    u32 link = isSymlink(dir);
+    EXPECT_EQ(0u, link);
+    if (gCountdown.fired() && !isQuestion(gCountdown.failed)) {
       // The one failed query answers no entry; the others are unchanged.
       EXPECT_EQ(2u, exists + directory + wideExists);
       EXPECT_STATUS(directory == 0 ? kStatusNotFound : 0, status);
@@ -342,7 +431,7 @@ TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
     }
   });
 
-  sweepCalls("createDirectory", [&] {
+  sweepCalls("createDirectory" + named, [&] {
     tStatus status = 0;
     u32 made = createDirectory(fresh, status);
     bool there = scratch.exists("fresh");
@@ -360,7 +449,7 @@ TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
     if (there) ztest::removeTreeForTests(scratch / "fresh");
   });
 
-  sweepCalls("createDirectory of an existing directory", [&] {
+  sweepCalls("createDirectory of an existing directory" + named, [&] {
     tStatus status = 0;
     u32 made = createDirectory(dir, status);
     EXPECT_EQ(0u, made);
@@ -376,7 +465,7 @@ TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
     EXPECT_TRUE(scratch.exists("dir"));
   });
 
-  sweepCalls("removeFileOrDirectory", [&] {
+  sweepCalls("removeFileOrDirectory" + named, [&] {
     if (!scratch.exists("file")) scratch.makeFile("file");
     if (!scratch.exists("dir")) scratch.makeDir("dir");
     tStatus status = 0;
@@ -404,6 +493,18 @@ TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
   });
 }
 
+TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
+  tFsFaults faults;
+  sweepPathQueriesAndSingleChanges<tString>(scratch, "narrow");
+}
+
+TEST_F(OsFaultSweep, WidePathQueriesAndSingleChanges) {
+  tFsFaults faults;
+  sweepPathQueriesAndSingleChanges<tWString>(scratch, "wide");
+  expectWideEntriesSwept({"queryAttributesW", "isLinkW", "createDirectoryW", "removeDirectoryW",
+                          "deleteFileW"});
+}
+
 // ---- Tree removal ------------------------------------------------------------------------
 
 class tTree {
@@ -429,11 +530,11 @@ class tTree {
   const ztest::tScratchDir& scratch_;
 };
 
-TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
+template <class tText>
+void sweepTreeRemoval(const ztest::tScratchDir& scratch, const char* width) {
   tTree tree(scratch);
-  tString path((scratch / "tree").c_str());
-  tFsFaults faults;
-  sweepCalls("removeDirectoryTree", [&] {
+  tText path = pathAs<tText>(scratch / "tree");
+  sweepCalls(std::string("removeDirectoryTree (") + width + ")", [&] {
     tree.build();
     tStatus status = 0;
     u32 removed = removeDirectoryTree(path, status);
@@ -457,7 +558,8 @@ TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
     if (!gCountdown.fired()) {
       EXPECT_EQ(1u, removed);
     }
-    if (gCountdown.fired() && isReportedError(gCountdown.error)) {
+    if (gCountdown.fired() && isReportedError(gCountdown.error) &&
+        !isQuestion(gCountdown.failed)) {
       // A refusal is reported, and nothing is removed after it; a directory that could not
       // be opened for want of access is only tried once more, as an empty directory.
       EXPECT_LT(status, 0);
@@ -474,12 +576,24 @@ TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
   });
 }
 
-#if !defined(_WIN32)
-TEST_F(OsFaultSweep, TreeRemovalOfALinkRemovesOnlyTheLink) {
-  tTree tree(scratch);
-  tString path((scratch / "link").c_str());
+TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
   tFsFaults faults;
-  sweepCalls("removeDirectoryTree of a link", [&] {
+  sweepTreeRemoval<tString>(scratch, "narrow");
+}
+
+TEST_F(OsFaultSweep, WideTreeRemovalStopsAtTheFirstReportedFailure) {
+  tFsFaults faults;
+  sweepTreeRemoval<tWString>(scratch, "wide");
+  expectWideEntriesSwept({"queryAttributesW", "isRootDirectoryW", "checkRemovableW",
+                          "walkOpenTopW", "removeDirectoryW"});
+}
+
+#if !defined(_WIN32)
+template <class tText>
+void sweepLinkRemoval(const ztest::tScratchDir& scratch, const char* width) {
+  tTree tree(scratch);
+  tText path = pathAs<tText>(scratch / "link");
+  sweepCalls(std::string("removeDirectoryTree of a link (") + width + ")", [&] {
     if (!scratch.exists("link")) {
       ASSERT_EQ(0, symlink((scratch / "outside").c_str(), (scratch / "link").c_str()));
     }
@@ -492,6 +606,17 @@ TEST_F(OsFaultSweep, TreeRemovalOfALinkRemovesOnlyTheLink) {
                     status);
     }
   });
+}
+
+TEST_F(OsFaultSweep, TreeRemovalOfALinkRemovesOnlyTheLink) {
+  tFsFaults faults;
+  sweepLinkRemoval<tString>(scratch, "narrow");
+}
+
+TEST_F(OsFaultSweep, WideTreeRemovalOfALinkRemovesOnlyTheLink) {
+  tFsFaults faults;
+  sweepLinkRemoval<tWString>(scratch, "wide");
+  expectWideEntriesSwept({"isLinkW", "removeLinkW"});
 }
 #endif
 

@@ -89,6 +89,8 @@ bool narrowPath(const std::string& path, std::string& narrow) {
   return true;
 }
 
+bool freeOfLookAlikes(const std::string&) { return true; }
+
 std::string fromNarrow(const std::string& narrow) { return narrow; }
 
 std::string narrowCodePageName() { return std::string(); }

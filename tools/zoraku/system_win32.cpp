@@ -197,6 +197,34 @@ bool narrowPath(const std::string& path, std::string& narrow) {
   return true;
 }
 
+bool freeOfLookAlikes(const std::string& path) {
+  const UINT codePage = GetACP();
+  if (codePage == CP_UTF8 || codePage == CP_UTF7) return true;  // no best-fit there
+  const std::wstring wide = toWide(path);
+  for (size_t at = 0; at < wide.size();) {
+    const int units = at + 1 < wide.size() && IS_HIGH_SURROGATE(wide[at]) &&
+                              IS_LOW_SURROGATE(wide[at + 1])
+                          ? 2
+                          : 1;
+    char narrow[8];
+    BOOL usedDefault = FALSE;
+    const int bytes = WideCharToMultiByte(codePage, 0, wide.data() + at, units, narrow,
+                                          sizeof narrow, nullptr, &usedDefault);
+    if (bytes > 0 && !usedDefault) {
+      // Converted: the way back gives the character itself, or it was a substitute.
+      wchar_t back[4];
+      const int length = MultiByteToWideChar(codePage, 0, narrow, bytes, back, 4);
+      const bool substituted = length != units || wide.compare(at, units, back, units) != 0;
+      const bool fullWidthTwin = units == 1 && wide[at] >= 0xFF01 && wide[at] <= 0xFF5E;
+      const bool syntax = bytes == 1 && std::string("\\/.:*?\"<>|").find(narrow[0]) !=
+                                            std::string::npos;
+      if (substituted && (fullWidthTwin || syntax)) return false;
+    }
+    at += units;
+  }
+  return true;
+}
+
 std::string fromNarrow(const std::string& narrow) {
   if (narrow.empty()) return narrow;
   const int size = MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()),

@@ -607,6 +607,64 @@ u32 posixCheckRemovable(const char* path) {
   return refusal != 0 ? walkFailure(refusal) : kFsErrorNone;
 }
 
+// ---- Wide forms: the narrow entries on the UTF-8 text -----------------------------------
+
+// A wide path as the UTF-8 path the narrow entries take; ok() is false when it takes PATH_MAX
+// bytes or more, which the system would refuse as ENAMETOOLONG.
+class tUtf8Path {
+ public:
+  explicit tUtf8Path(const tWChar* path) : ok_(narrowPath(path, wideLength(path), text_)) {}
+  bool ok() const { return ok_; }
+  const char* text() const { return text_; }
+
+ private:
+  char text_[PATH_MAX];
+  bool ok_;
+};
+
+u32 tooLong() { return walkFailure(ENAMETOOLONG); }
+
+u32 posixQueryAttributesW(const tWChar* path, u32& attributes) {
+  tUtf8Path narrow(path);
+  if (!narrow.ok()) {
+    attributes = kFsNoAttributes;
+    return tooLong();
+  }
+  return posixQueryAttributes(narrow.text(), attributes);
+}
+bool posixIsLinkW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() && posixIsLink(narrow.text());
+}
+u32 posixCreateDirectoryW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixCreateDirectory(narrow.text()) : tooLong();
+}
+u32 posixRemoveDirectoryW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixRemoveDirectory(narrow.text()) : tooLong();
+}
+u32 posixDeleteFileW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixDeleteFile(narrow.text()) : tooLong();
+}
+u32 posixRemoveLinkW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixRemoveLink(narrow.text()) : tooLong();
+}
+u32 posixWalkOpenTopW(const tWChar* path, tWalkDir** dir) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixWalkOpenTop(narrow.text(), dir) : tooLong();
+}
+bool posixIsRootDirectoryW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() && posixIsRootDirectory(narrow.text());
+}
+u32 posixCheckRemovableW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixCheckRemovable(narrow.text()) : kFsErrorNone;
+}
+
 }  // namespace
 
 tFsCalls& fsCalls() {
@@ -620,6 +678,9 @@ tFsCalls& fsCalls() {
       posixWalkRemoveDirectory, posixWalkClose, posixWalkIdentity, posixWalkOpenParent,
       posixWalkTakeOsError,     posixIsRootDirectory,  posixWalkCheckRemovable,
       posixWalkCheckWritable,   posixCheckRemovable,
+      posixQueryAttributesW,    posixIsLinkW,          posixCreateDirectoryW,
+      posixRemoveDirectoryW,    posixDeleteFileW,      posixRemoveLinkW,
+      posixWalkOpenTopW,        posixIsRootDirectoryW, posixCheckRemovableW,
   };
   return calls;
 }

@@ -131,15 +131,15 @@ std::string valueSource(const char* key, const char* name, bool thirtyTwoBitView
   return path + " \"" + name + "\" (" + (inThirtyTwoBitView ? "32" : "64") + "-bit view)";
 }
 
-typedef void (*tDirectoryReader)(nZORAK100::tString&, nZORAK100::tStatus&);
+// The wide forms on Windows, so that a directory of any script shows as it is stored.
+typedef void (*tDirectoryReader)(tLibraryPath&, nZORAK100::tStatus&);
 
 void addDirectory(tReport& report, const std::string& key, const std::string& label,
                   tDirectoryReader read, const char* registryKey, const char* valueName) {
-  nZORAK100::tString directory;
+  tLibraryPath directory;
   nZORAK100::tStatus status = 0;
   read(directory, status);
-  // The narrow forms answer in the ANSI code page on Windows; the output is UTF-8.
-  report.addOptionalText(key, label, status >= 0, nSystem::fromNarrow(directory.c_str()),
+  report.addOptionalText(key, label, status >= 0, fromLibraryPath(directory),
                          "(not set: " + describeStatus(status) + ")");
   report.addJsonSigned(key + "_status", status);
   report.addText(key + "_source", label + " source", valueSource(registryKey, valueName, false));

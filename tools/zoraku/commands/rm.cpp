@@ -34,7 +34,7 @@ struct tRmOptions {
 int runRm(const tRmOptions& options) {
   const std::string refusal = removalRefusal(options.path);
   if (!refusal.empty()) return reportFailure(refusal);
-  const nZORAK100::tString path = toLibraryPath(options.path);
+  const tLibraryPath path = toLibraryPath(options.path);
 
   nZORAK100::tStatus status = 0;
   nSystem::clearLastError();
