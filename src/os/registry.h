@@ -51,19 +51,21 @@ const i32 kRegistryFileTooLarge = 223;      // the store file is larger than the
 const i32 kRegistryMoreData = 234;          // the data buffer is too small
 const i32 kRegistryBadDatabase = 1009;      // the store file is malformed
 
-struct tRegistryCalls {
-  i32 (*openKeyA)(tRegistryRoot root, const char* path, u32 options, u32 access,
-                  tRegistryKey* key);
-  i32 (*openKeyW)(tRegistryRoot root, const tWChar* path, u32 options, u32 access,
-                  tRegistryKey* key);
-  // With data null, *size receives the size of the value's data and the call succeeds. With a
-  // buffer of *size bytes that is too small, *size receives the size needed and the call
-  // answers kRegistryMoreData. type may be null.
-  i32 (*queryValueA)(tRegistryKey key, const char* name, u32* type, uint8_t* data, u32* size);
-  i32 (*queryValueW)(tRegistryKey key, const tWChar* name, u32* type, uint8_t* data,
-                     u32* size);
-  i32 (*closeKey)(tRegistryKey key);
-};
+// openKeyA/W: root, path, options, access mask, key out. queryValueA/W: with data null, *size
+// receives the size of the value's data and the call succeeds. With a buffer of *size bytes
+// that is too small, *size receives the size needed and the call answers kRegistryMoreData.
+// type may be null. closeKey releases the key.
+#define ZORAKU_REGISTRY_CALLS(X)                                                           \
+  X(openKeyA, i32,                                                                         \
+    (tRegistryRoot root, const char* path, u32 options, u32 access, tRegistryKey* key))   \
+  X(openKeyW, i32,                                                                         \
+    (tRegistryRoot root, const tWChar* path, u32 options, u32 access, tRegistryKey* key)) \
+  X(queryValueA, i32, (tRegistryKey key, const char* name, u32* type, uint8_t* data, u32* size)) \
+  X(queryValueW, i32,                                                                      \
+    (tRegistryKey key, const tWChar* name, u32* type, uint8_t* data, u32* size))           \
+  X(closeKey, i32, (tRegistryKey key))
+
+ZORAKU_SEAM(tRegistryCalls, ZORAKU_REGISTRY_CALLS)
 
 // The live table of the target.
 tRegistryCalls& registryCalls();
