@@ -14,9 +14,10 @@
 //     X(findWow64Query, void*, ())
 //   ZORAKU_SEAM(tSystemCalls, ZORAKU_SYSTEM_CALLS)
 //
-// (one macro, its lines continued) declares the struct with one pointer per entry and tSeam<tSystemCalls> (the entry count, the
-// names in list order, and a visit of every entry by member for the fault sweep's wrappers).
-// Each OS fills its table from the same list, each member from its namesake function:
+// (one macro, its lines continued) declares the struct with one pointer per entry and
+// tSeam<tSystemCalls> (the entry count, the names in list order, and a visit of every entry by
+// member for the fault sweep's wrappers). Each OS fills its table from the same list, each member
+// from its namesake function:
 //   static tSystemCalls calls = {ZORAKU_SYSTEM_CALLS(ZORAKU_SEAM_DEFAULT)};
 // so a function of the wrong type fails to compile and a missing one is an unknown name.
 #ifndef ZORAKU_SRC_OS_SEAM_H
@@ -41,19 +42,19 @@ struct tSeam;
 // The default table's initialiser: each member gets the function of its own name.
 #define ZORAKU_SEAM_DEFAULT(name, result, params) name,
 
-#define ZORAKU_SEAM(TableName, LIST)                                  \
-  struct TableName {                                                  \
-    LIST(ZORAKU_SEAM_FIELD)                                           \
-  };                                                                  \
-  template <>                                                         \
-  struct tSeam<TableName> {                                           \
-    typedef TableName Table;                                          \
-    static constexpr size_t kCount = 0 LIST(ZORAKU_SEAM_COUNT);       \
+#define ZORAKU_SEAM(TableName, LIST)                                        \
+  struct TableName {                                                        \
+    LIST(ZORAKU_SEAM_FIELD)                                                 \
+  };                                                                        \
+  template <>                                                               \
+  struct tSeam<TableName> {                                                 \
+    typedef TableName Table;                                                \
+    static constexpr size_t kCount = 0 LIST(ZORAKU_SEAM_COUNT);             \
     static constexpr const char* kNames[kCount] = {LIST(ZORAKU_SEAM_NAME)}; \
-    template <class Visitor>                                          \
-    static void visit(Visitor& visitor) {                             \
-      LIST(ZORAKU_SEAM_VISIT)                                         \
-    }                                                                 \
+    template <class Visitor>                                                \
+    static void visit(Visitor& visitor) {                                   \
+      LIST(ZORAKU_SEAM_VISIT)                                               \
+    }                                                                       \
   };
 
 namespace nSeamDetail {
@@ -65,7 +66,7 @@ struct tSetByName {
   const void* value;  // points at a function pointer of the entry's type
   bool found;
   bool typed;
-  const void* type;   // identifies the caller's function type
+  const void* type;  // identifies the caller's function type
   template <class Member, Member Table::*M>
   void entry(const char* entryName) {
     if (strcmp(entryName, name) != 0) return;
@@ -102,8 +103,9 @@ struct tRestoreByName {
 template <class Table, class R, class... A>
 bool setEntry(Table& table, const char* name, R (*function)(A...)) {
   typedef R (*tFunction)(A...);
-  nSeamDetail::tSetByName<Table> set = {table, name, &function, false, false,
-                                        nSeamDetail::tSetByName<Table>::template typeTag<tFunction>()};
+  nSeamDetail::tSetByName<Table> set = {
+      table, name,  &function,
+      false, false, nSeamDetail::tSetByName<Table>::template typeTag<tFunction>()};
   tSeam<Table>::visit(set);
   return set.found && set.typed;
 }

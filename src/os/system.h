@@ -29,7 +29,7 @@ static_assert(sizeof(tVersionRecord) == 148, "the basic version record is 148 by
 // failure the record is left as it was. findWow64Query gives the system's "32-bit process on a
 // 64-bit system?" query, or null when the system lacks it. callWow64Query asks that query
 // about the current process: nonzero on success; *wow64 receives the answer only then.
-#define ZORAKU_SYSTEM_CALLS(X)                   \
+#define ZORAKU_SYSTEM_CALLS(X)                  \
   X(getVersion, i32, (tVersionRecord * record)) \
   X(findWow64Query, void*, ())                  \
   X(callWow64Query, i32, (void* query, i32* wow64))
