@@ -15,7 +15,7 @@
 # Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers;
 # e2fsprogs for chattr, with which the Windows tests make a removal the host refuses; doxygen
 # for the API reference that the build installs and the docs check builds with every warning
-# an error.
+# an error; clang-format for the format stage.
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -28,6 +28,7 @@ ZORAKU_PACKAGES_ALL=(
   clang lld llvm libwine-dev:i386
   e2fsprogs
   doxygen
+  clang-format
 )
 # The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
 # cpack uses, lintian, and abigail-tools for the ABI check; groff-base, which writes the tool's
