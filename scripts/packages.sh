@@ -29,6 +29,8 @@ ZORAKU_PACKAGES_ALL=(
 # The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
 # cpack uses, lintian, and abigail-tools for the ABI check.
 ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools)
+# The instruction counts of scripts/bench-callgrind.sh (not needed by the presets).
+ZORAKU_PACKAGES_BENCH=(valgrind)
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
 
