@@ -107,7 +107,8 @@ void BM_read_counter_outside(benchmark::State& state) {
   }
   tCycleCounterAccess::retune(normal, calibrated);
 }
-#define ZORAKU_OUTSIDE_LOOKUP Args({1, 100})->Args({2, 100})->Args({3, 100})->Args({1, 10000})->Args({2, 10000})->Args({3, 10000})
+#define ZORAKU_OUTSIDE_LOOKUP \
+  Args({1, 100})->Args({2, 100})->Args({3, 100})->Args({1, 10000})->Args({2, 10000})->Args({3, 10000})
 BENCHMARK(BM_read_counter_outside)->Name("read_counter_outside/ours")->ZORAKU_OUTSIDE_LOOKUP;
 void BM_rdtsc_alone_outside(benchmark::State& state) { BM_rdtsc_alone(state); }
 BENCHMARK(BM_rdtsc_alone_outside)->Name("read_counter_outside/rdtsc")->ZORAKU_OUTSIDE_LOOKUP;
@@ -211,7 +212,8 @@ void BM_from_cycles_path_plain(benchmark::State& state) {
   for (auto _ : state) {
     uint64_t cycles = counts[i++ & 1023];
     // Minutes and hours count whole seconds up, as the library does.
-    uint64_t value = nZORAK100::nTimingDetail::fromCyclesPlain(factors, cycles, unit < 5 ? unit : 4);
+    uint64_t value =
+        nZORAK100::nTimingDetail::fromCyclesPlain(factors, cycles, unit < 5 ? unit : 4);
     if (unit >= 5) value = (value + (unit == 5 ? 59 : 3599)) / (unit == 5 ? 60 : 3600);
     benchmark::DoNotOptimize(value);
   }

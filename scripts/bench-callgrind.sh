@@ -2,30 +2,35 @@
 # Counts the instructions per call of the counter readings and the conversions (callgrind),
 # one row of timing_bench at a time, and prints them as a table.
 #
-#   scripts/bench-callgrind.sh [--filter REGEX] [--save FILE] [--compare FILE] [PRESET]
+#   scripts/bench-callgrind.sh [--filter REGEX] [--save FILE] [--compare FILE]
+#                              [--program FILE] [PRESET]
 #
 # PRESET: posix (default) or posix-m32. Each row of ours runs under callgrind with collection
 # only inside the library function it measures (the reading, convertFromCycles or
 # convertToCycles of the row's form), so the figure is that function's instructions,
 # callees included, over its calls. --filter picks rows by name (a grep -E pattern). --save
 # keeps the table's figures in FILE; --compare FILE prints them beside this run's, with the
-# difference, and exits 1 when any row takes more instructions than there. Unlike times,
-# these counts do not depend on what else the machine runs. Builds timing_bench.
+# difference, and exits 1 when any row takes more instructions than there. --program counts
+# a timing_bench kept from another build (before a change) instead of building this one's.
+# Unlike times, these counts do not depend on what else the machine runs.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-usage() { sed -n '2,13s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
+usage() { sed -n '2,15s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
 
 preset=posix
 filter=.
 save=
 compare=
+program=
 while [ $# -gt 0 ]; do
   case $1 in
     -h|--help) usage; exit 0 ;;
-    --filter|--save|--compare)
+    --filter|--save|--compare|--program)
       [ $# -ge 2 ] || { usage >&2; exit 2; }
-      case $1 in --filter) filter=$2 ;; --save) save=$2 ;; --compare) compare=$2 ;; esac
+      case $1 in
+        --filter) filter=$2 ;; --save) save=$2 ;; --compare) compare=$2 ;; --program) program=$2 ;;
+      esac
       shift ;;
     posix|posix-m32) preset=$1 ;;
     *) echo "bench-callgrind.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
@@ -40,10 +45,14 @@ fi
 source "$root/scripts/packages.sh"
 zoraku_require_packages "${ZORAKU_PACKAGES_BENCH[@]}" || exit 1
 
-cd "$root"
-cmake --preset "$preset" >/dev/null || exit 1
-cmake --build --preset "$preset" --target timing_bench >/dev/null || exit 1
-program=$root/build/$preset/bin/timing_bench
+if [ -n "$program" ]; then
+  [ -x "$program" ] || { echo "bench-callgrind.sh: no program at $program" >&2; exit 2; }
+else
+  cd "$root"
+  cmake --preset "$preset" >/dev/null || exit 1
+  cmake --build --preset "$preset" --target timing_bench >/dev/null || exit 1
+  program=$root/build/$preset/bin/timing_bench
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -62,9 +71,8 @@ function_of() {
   esac
 }
 
-rows=$("$program" --benchmark_list_tests=true |
-  grep -E '^(read_counter_(ns|us|ms)|read_counter_ns_sweep|read_counter_outside|from_cycles_path(_u32)?|to_cycles(_u32)?)/ours' |
-  grep -E -- "$filter")
+measured='read_counter_(ns|us|ms|ns_sweep|outside)|from_cycles_path(_u32)?|to_cycles(_u32)?'
+rows=$("$program" --benchmark_list_tests=true | grep -E "^($measured)/ours" | grep -E -- "$filter")
 [ -n "$rows" ] || { echo "bench-callgrind.sh: no row matches '$filter'" >&2; exit 2; }
 
 table=$work/table
@@ -72,9 +80,10 @@ for row in $rows; do
   name=$(function_of "$row")
   out=$work/callgrind.out
   # Collection starts and ends with the function; the file then holds only its cost and the
-  # calls into it.
+  # calls into it. A run long enough for many thousand calls, so that the figure is the mean
+  # over the row's whole set of counts.
   if ! valgrind --tool=callgrind --callgrind-out-file="$out" --toggle-collect="$name" \
-       "$program" --benchmark_filter="^${row}\$" --benchmark_min_time=0.002 >/dev/null 2>&1; then
+       "$program" --benchmark_filter="^${row}\$" --benchmark_min_time=0.3 >/dev/null 2>&1; then
     echo "bench-callgrind.sh: $row failed under callgrind" >&2
     exit 1
   fi
@@ -97,7 +106,10 @@ for row in $rows; do
       next
     }
     END {
-      if (calls == 0) { print "bench-callgrind.sh: no call counted for " row > "/dev/stderr"; exit 1 }
+      if (calls < 10000) {
+        print "bench-callgrind.sh: only " calls + 0 " calls of " row > "/dev/stderr"
+        exit 1
+      }
       printf "%s %.1f\n", row, total / calls
     }' "$out" >> "$table" || exit 1
 done
