@@ -85,6 +85,14 @@ inline void swap(T& a, T& b) noexcept {
 // overload, so it never meets the standard library's operator new(size_t, void*).
 struct tPlace {};
 
+// Tag of the library's own nothrow form, for the classes whose allocation yields null where
+// memory runs out: new (nTAVIRU100::nLanguage::kNoThrow) T(...). A header then names nothing
+// in namespace std; where the compiler's <new> is there, bus.h takes std::nothrow as well.
+struct tNoThrow {
+  explicit constexpr tNoThrow() = default;
+};
+constexpr tNoThrow kNoThrow{};
+
 }  // namespace nLanguage
 }  // namespace nTAVIRU100
 
@@ -92,11 +100,5 @@ inline void* operator new(size_t, nTAVIRU100::nLanguage::tPlace, void* where) no
   return where;
 }
 inline void operator delete(void*, nTAVIRU100::nLanguage::tPlace, void*) noexcept {}
-
-// The nothrow tag is the one type a header may name for the standard library's sake: the
-// allocation forms that take it are part of the interface. Declaring it is all they need.
-namespace std {
-struct nothrow_t;
-}
 
 #endif

@@ -41,6 +41,15 @@
 
 #include <taviru/language.h>
 
+// std::nothrow for the nothrow forms of iBus, where the compiler's library has <new> (every
+// build but the Microsoft-ABI one, which has no C++ standard library).
+#if defined(__has_include)
+#if __has_include(<new>)
+#include <new>
+#define ZORAKU_BUS_STANDARD_NOTHROW 1
+#endif
+#endif
+
 #include <zoraku/status.h>
 #include <zoraku/types.h>
 
@@ -86,12 +95,22 @@ class iBus {
  public:
   ZORAKU_API static void* operator new(size_t size) noexcept;
   ZORAKU_API static void operator delete(void* block) noexcept;
+  // The nothrow forms are the same as the plain ones, whose new already yields null: with the
+  // library's tag on every build, with std::nothrow where <new> declares it.
+  static void* operator new(size_t size, nTAVIRU100::nLanguage::tNoThrow) noexcept {
+    return operator new(size);
+  }
+  static void operator delete(void* block, nTAVIRU100::nLanguage::tNoThrow) noexcept {
+    operator delete(block);
+  }
+#if defined(ZORAKU_BUS_STANDARD_NOTHROW)
   static void* operator new(size_t size, const std::nothrow_t&) noexcept {
     return operator new(size);
   }
   static void operator delete(void* block, const std::nothrow_t&) noexcept {
     operator delete(block);
   }
+#endif
   // Construction in storage that the caller owns; such an object is destroyed, never deleted.
   static void* operator new(size_t, void* where) noexcept { return where; }
   static void operator delete(void*, void*) noexcept {}
