@@ -54,8 +54,9 @@ inline __attribute__((always_inline)) uint64_t restFromCycles(const u32* factors
   return cycles != 0 ? 1 : 0;
 }
 
-__attribute__((noinline)) uint64_t fromCyclesRest(const tCPUCycleCounter& counter,
-                                                  uint64_t cycles, uint32_t unit) {
+// The count last: on i386 the counter and the unit then travel in registers.
+__attribute__((noinline)) uint64_t fromCyclesRest(const tCPUCycleCounter& counter, uint32_t unit,
+                                                  uint64_t cycles) {
   return restFromCycles(tCycleCounterAccess::factors(counter), tCycleCounterAccess::plan(counter),
                         cycles, unit);
 }
@@ -78,7 +79,7 @@ inline __attribute__((always_inline)) uint64_t dispatchFromCycles(const tCPUCycl
                                                                   uint64_t cycles, uint32_t unit) {
   uint64_t result;
   if (lookupFirst(tCycleCounterAccess::plan(counter), cycles, unit, result)) return result;
-  return fromCyclesRest(counter, cycles, unit);
+  return fromCyclesRest(counter, unit, cycles);
 }
 
 }  // namespace
