@@ -85,12 +85,15 @@ inline void swap(T& a, T& b) noexcept {
 // overload, so it never meets the standard library's operator new(size_t, void*).
 struct tPlace {};
 
-// Tag of the library's own nothrow form, for the classes whose allocation yields null where
-// memory runs out: new (nTAVIRU100::nLanguage::kNoThrow) T(...). A header then names nothing
-// in namespace std; where the compiler's <new> is there, bus.h takes std::nothrow as well.
+/// Tag of the library's own nothrow form, for the classes whose allocation yields null where
+/// memory runs out: `new (nTAVIRU100::nLanguage::kNoThrow) T(...)`. A public header then names
+/// nothing in namespace std; where the compiler's `<new>` is there, bus.h takes std::nothrow
+/// as well.
 struct tNoThrow {
+  /// Explicit, as the standard's tag: it is named (kNoThrow), never made from `{}`.
   explicit constexpr tNoThrow() = default;
 };
+/// The nothrow tag's one value.
 constexpr tNoThrow kNoThrow{};
 
 }  // namespace nLanguage
