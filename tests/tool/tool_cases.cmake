@@ -24,8 +24,9 @@
 # CMakeLists.txt, or by a `DEFINE: %{NAME}=value` line in the file, which holds from there on).
 #
 #   REQUIRES: <feature>[, <feature>...]  the case exists only where every feature holds;
-#             '!' before a feature negates it. Features: posix, win32 (the target), posix-32,
-#             posix-64 (a POSIX target of that width), dev-full (the host has /dev/full).
+#             '!' before a feature negates it. Features: posix, win32 (the target, of either
+#             width), posix-32, posix-64, windows-32, windows-64 (a target of that system and
+#             width), dev-full (the host has /dev/full).
 #
 # A case name may appear twice only when no build can satisfy the REQUIRES of both; CTest
 # refuses a test name given twice.
@@ -59,6 +60,14 @@ function(_zoraku_case_feature feature out)
     set(holds OFF)
     if(NOT WIN32 AND NOT ZORAKU_POSIX_32)
       set(holds ON)
+    endif()
+  elseif(feature MATCHES "^windows-(32|64)$")
+    set(holds OFF)
+    if(WIN32)
+      math(EXPR bits "${CMAKE_SIZEOF_VOID_P} * 8")
+      if(bits EQUAL CMAKE_MATCH_1)
+        set(holds ON)
+      endif()
     endif()
   elseif(feature STREQUAL "dev-full")
     set(holds OFF)
