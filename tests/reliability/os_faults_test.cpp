@@ -1,8 +1,8 @@
 // OS fault injection by countdown: every entry of the file-system, registry, system and entry
 // seams is wrapped, and the N-th call of a run answers a chosen error instead of doing its work,
-// for N = 1, 2, ... until a run makes fewer than N calls. The registry, system and entry
-// wrappers are generated from each seam's list (os/seam.h), each entry failing with every error
-// of its row below; the program ends with the list of every entry and error it swept. Each run is held to what the interface
+// for N = 1, 2, ... until a run makes fewer than N calls. The wrappers are generated from each
+// seam's list (os/seam.h), each entry failing with every error of its row below; the program
+// ends with the list of every entry and error it swept. Each run is held to what the interface
 // promises whatever failed where: the documented statuses and nothing else, the caller's list
 // and string intact, nothing outside the tree removed, the walk stopped at the first reported
 // failure, every key closed, and no block or (on POSIX) descriptor left behind.
