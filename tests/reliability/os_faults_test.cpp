@@ -829,6 +829,17 @@ TEST_F(OsFaultSweep, AnUnknownOsCodeChangesNothingButTheReportedCode) {
   nOs::tOsOverride<nOs::tFsCalls> guard(nOs::fsCalls());
   gBelow = guard.original();
   nOs::fsCalls().queryAttributes = queryAsFile;
+  // The code of the refusal, unwrapped: the errno of unlink on POSIX; on Windows the seam may
+  // refuse a directory itself, with no code.
+  tFailures clean;
+  {
+    tStatus status = 0;
+    EXPECT_EQ(0u, removeDirectoryTreeReported(path, false, clean.report(), status));
+    ASSERT_EQ(1u, clean.count);
+#if !defined(_WIN32)
+    EXPECT_NE(0u, clean.osError) << "the system's code is reported";
+#endif
+  }
   tFsFaults faults;
   sweepEntry("removeDirectoryTreeReported of a refused delete", "walkTakeOsError", [&] {
     tFailures failures;
@@ -837,11 +848,7 @@ TEST_F(OsFaultSweep, AnUnknownOsCodeChangesNothingButTheReportedCode) {
     EXPECT_TRUE(scratch.exists("dir"));
     EXPECT_STATUS(kStatusFileOperationFailed, status);
     EXPECT_EQ(1u, failures.count);
-    if (gCountdown.fired()) {
-      EXPECT_EQ(0u, failures.osError);
-    } else {
-      EXPECT_NE(0u, failures.osError) << "the system's code is reported";
-    }
+    EXPECT_EQ(gCountdown.fired() ? 0u : clean.osError, failures.osError);
   });
 }
 
