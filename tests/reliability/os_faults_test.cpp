@@ -680,14 +680,15 @@ TEST_F(OsFaultSweep, WideTreeRemovalStopsAtTheFirstReportedFailure) {
                           "walkOpenTopW", "removeDirectoryW"});
 }
 
-#if !defined(_WIN32)
+// A link to a directory outside: on Windows made as the suites make links (under Wine by the
+// host), so that removeLink and removeLinkW are swept there too.
 template <class tText>
 void sweepLinkRemoval(const ztest::tScratchDir& scratch, const char* width) {
   tTree tree(scratch);
   tText path = pathAs<tText>(scratch / "link");
   sweepCalls(std::string("removeDirectoryTree of a link (") + width + ")", [&] {
     if (!scratch.exists("link")) {
-      ASSERT_EQ(0, symlink((scratch / "outside").c_str(), (scratch / "link").c_str()));
+      ASSERT_TRUE(ztest::makeDirectoryLink(scratch / "outside", scratch / "link"));
     }
     tStatus status = 0;
     u32 removed = removeDirectoryTree(path, status);
@@ -710,7 +711,6 @@ TEST_F(OsFaultSweep, WideTreeRemovalOfALinkRemovesOnlyTheLink) {
   sweepLinkRemoval<tWString>(scratch, "wide");
   expectWideEntriesSwept({"isLinkW", "removeLinkW"});
 }
-#endif
 
 // ---- The dry run, the deep walk and the OS code of a failure -----------------------------
 
