@@ -9,6 +9,11 @@
 
 #include <string.h>
 
+// Every x86 CPU the library runs on has SSE2, but the i686 build does not assume it; this file
+// alone (integer work only) may.
+#if defined(__i386__) && !defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC target("sse2")
+#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
