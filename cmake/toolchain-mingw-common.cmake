@@ -1,5 +1,6 @@
 # What the two mingw-w64 toolchain files share (posix thread model, static runtime, Wine as the
-# emulator). They set ZORAKU_MINGW_TRIPLET and CMAKE_SYSTEM_PROCESSOR, then include this file.
+# emulator). They set ZORAKU_MINGW_TRIPLET, CMAKE_SYSTEM_PROCESSOR and, for the 64-bit build,
+# ZORAKU_WINE_RUNNER, then include this file.
 set(CMAKE_SYSTEM_NAME Windows)
 
 set(CMAKE_C_COMPILER   ${ZORAKU_MINGW_TRIPLET}-gcc-posix)
@@ -17,6 +18,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
 
-# Tests and tools run through Wine; see scripts/wine-run.sh (a 64-bit program runs in the
-# 64-bit prefix).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
+# Tests and tools run through Wine; see scripts/wine-run.sh. A 64-bit build's emulator is
+# scripts/wine-run-win64.sh (ZORAKU_WINE_RUNNER), which works in the 64-bit prefix only.
+if(NOT ZORAKU_WINE_RUNNER)
+  set(ZORAKU_WINE_RUNNER wine-run.sh)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/${ZORAKU_WINE_RUNNER})

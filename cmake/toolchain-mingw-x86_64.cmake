@@ -2,4 +2,5 @@
 # long stays 32 bits, pointers and size_t are 64). Its programs run in Wine's 64-bit prefix.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(ZORAKU_MINGW_TRIPLET x86_64-w64-mingw32)
+set(ZORAKU_WINE_RUNNER wine-run-win64.sh)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-common.cmake)

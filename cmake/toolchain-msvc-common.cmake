@@ -5,7 +5,7 @@
 # The including file sets CMAKE_SYSTEM_PROCESSOR, ZORAKU_MSVC_TARGET (the clang target),
 # ZORAKU_MSVC_WINE_LIB_DEFAULT (Wine's folder of Windows DLLs and import libraries for it),
 # ZORAKU_MSVC_RENAMED (the _Interlocked functions of Wine's winnt.h that clang 14 takes for its
-# builtins) and ZORAKU_MSVC_LINK_EXTRA.
+# builtins), ZORAKU_MSVC_LINK_EXTRA and, for the 64-bit build, ZORAKU_WINE_RUNNER.
 set(CMAKE_SYSTEM_NAME Windows)
 
 set(ZORAKU_MICROSOFT_ABI ON)
@@ -62,5 +62,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests run through Wine; see scripts/wine-run.sh.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run.sh)
+# Tests run through Wine; see scripts/wine-run.sh (ZORAKU_WINE_RUNNER: as in
+# toolchain-mingw-common.cmake).
+if(NOT ZORAKU_WINE_RUNNER)
+  set(ZORAKU_WINE_RUNNER wine-run.sh)
+endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/${ZORAKU_WINE_RUNNER})

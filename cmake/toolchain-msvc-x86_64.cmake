@@ -9,4 +9,5 @@ set(ZORAKU_MSVC_WINE_LIB_DEFAULT /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
 set(ZORAKU_MSVC_RENAMED CompareExchange128)
 # x86-64 has no SafeSEH: its exception data is the image's unwind table.
 set(ZORAKU_MSVC_LINK_EXTRA "")
+set(ZORAKU_WINE_RUNNER wine-run-win64.sh)
 include(${CMAKE_CURRENT_LIST_DIR}/toolchain-msvc-common.cmake)

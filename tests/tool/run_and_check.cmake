@@ -82,9 +82,15 @@ endif()
 
 # The configuration: a file natively, the prefix's registry under Wine.
 # In a 64-bit prefix reg is a 64-bit program: the 32-bit view is SOFTWARE\WOW6432Node there.
+# In the 64-bit prefix reg runs as a 32-bit program unless told /reg:64; so told, it takes
+# the keys as a .reg file names them, SOFTWARE\WOW6432Node being the 32-bit view.
+set(reg_view "")
+if(EMULATOR AND ("$ENV{ZORAKU_WINE_ARCH}" STREQUAL "win64" OR EMULATOR MATCHES "-win64\\.sh$"))
+  set(reg_view /reg:64)
+endif()
 macro(delete_wine_configuration)
   foreach(key "SOFTWARE\\Corvane" "SOFTWARE\\WOW6432Node\\Corvane")
-    execute_process(COMMAND ${EMULATOR} reg delete "HKEY_LOCAL_MACHINE\\${key}" /f
+    execute_process(COMMAND ${EMULATOR} reg delete "HKEY_LOCAL_MACHINE\\${key}" /f ${reg_view}
       RESULT_VARIABLE ignored OUTPUT_QUIET ERROR_QUIET)
   endforeach()
 endmacro()
@@ -107,7 +113,7 @@ if(DEFINED REGISTRY)
   else()
     delete_wine_configuration()
     if(NOT REGISTRY STREQUAL "NONE")
-      execute_process(COMMAND ${EMULATOR} reg import "Z:${REGISTRY}"
+      execute_process(COMMAND ${EMULATOR} reg import "Z:${REGISTRY}" ${reg_view}
         RESULT_VARIABLE imported OUTPUT_VARIABLE import_out ERROR_VARIABLE import_out)
       if(NOT imported EQUAL 0)
         message(FATAL_ERROR "reg import ${REGISTRY} failed (${imported}): ${import_out}")
