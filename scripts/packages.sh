@@ -13,17 +13,20 @@
 # parser of the zoraku tool, pkg-config for the test that builds a caller against the
 # installed package, python3 and jq, the strict JSON readers of the tool's tests, and for the
 # Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers;
-# e2fsprogs for chattr, with which the Windows tests make a removal the host refuses.
+# e2fsprogs for chattr, with which the Windows tests make a removal the host refuses. The
+# 64-bit Windows builds add the x86-64 mingw-w64 toolchain and, for win64-msvc, Wine's x86-64
+# DLLs and import libraries (libwine-dev for amd64; the headers are the same as i386's).
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine32:i386 wine64
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libcli11-dev
   pkg-config
   python3 jq
-  clang lld llvm libwine-dev:i386
+  clang lld llvm libwine-dev:i386 libwine-dev:amd64
   e2fsprogs
 )
 # The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
