@@ -191,8 +191,9 @@ sub check_microsoft {
   my (%o) = @_;
   my %machine = ('i686-windows-msvc' => 'COFF-i386', 'x86_64-windows-msvc' => 'COFF-x86-64');
   my @header = run($o{tool}, '--file-headers', $o{library});
-  fail("$o{library} is not a $machine{$o{target}} image:\n" . join("\n", @header))
-    unless grep { /^Format: \Q$machine{$o{target}}\E\s*$/ } @header;
+  my ($format) = grep { /^Format: / } @header;
+  fail("$o{library} is not a $machine{$o{target}} image (" . ($format // 'no format read') . ")")
+    unless defined $format && $format =~ /^Format: \Q$machine{$o{target}}\E\s*$/;
   my %exports = microsoft_exports($o{target}, $o{tool}, $o{cxxfilt}, $o{library});
   my @documented = read_list($o{list});
   my (%twin, @missing);
