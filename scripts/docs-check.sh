@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Runs what the documentation says a user can run, against an installed build.
+# Runs what the documentation says a user can run, against an installed build, and builds the
+# API reference from the public headers with every doxygen warning an error.
 #
 #   scripts/docs-check.sh BUILD_DIR [FILE.md ...]
 #
 # BUILD_DIR is a native build (e.g. build/posix); it is installed into a scratch prefix first.
-# FILE.md defaults to README.md, docs/*.md, tools/zoraku/README.md and bench/README.md. A fenced
+# FILE.md defaults to README.md, docs/*.md, tools/zoraku/README.md, bench/README.md and
+# examples/README.md (whose blocks build examples/ and examples/starter/ against the installed
+# tree). The API reference (docs/Doxyfile) is built into the scratch folder first: any warning
+# (a public name left undocumented, a broken command in a comment) fails the check. A fenced
 # block is checked when its info string marks it (other blocks are illustrations and stay out,
 # e.g. the Windows-only lines and what needs root, a mount or a device):
 #   ```sh run              a shell block, run with bash -e in a scratch folder
@@ -25,21 +29,26 @@
 # In every block the prefix /opt/zoraku stands for the scratch prefix, and build/posix for
 # BUILD_DIR, so the lines stay what a user types. Blocks run with the installed bin/ first on
 # PATH, LC_ALL=C.UTF-8, and none of the variables the libraries read (ZORAKU_REGISTRY,
-# TAVIRU_*, BRASKU_*, ZORAKK_*) unless a block sets them; the source tree's docs/examples/ is
-# copied into each folder, so docs/examples/registry.reg names the example store. Each page
-# gets its own scratch folder; the blocks of a page run in order and see what earlier ones
-# made. The exit status is non-zero when any block failed.
+# TAVIRU_*, BRASKU_*, ZORAKK_*) unless a block sets them; the source tree's docs/examples/ and
+# examples/ are copied into each folder, so docs/examples/registry.reg names the example store
+# and examples/ the example programs. Each page gets its own scratch folder; the blocks of a
+# page run in order and see what earlier ones made. Needs doxygen (scripts/packages.sh; as root
+# it is installed when missing). The exit status is non-zero when any block or the reference
+# failed.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 case "${1:-}" in
-  ""|-h|--help) sed -n '2,30s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; [ -n "${1:-}" ]; exit $? ;;
+  ""|-h|--help) sed -n '2,37s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; [ -n "${1:-}" ]; exit $? ;;
 esac
 build=$(cd "$1" && pwd) || exit 2
 shift
 pages=("$@")
 [ ${#pages[@]} -gt 0 ] ||
-  pages=("$root/README.md" "$root"/docs/*.md "$root/tools/zoraku/README.md" "$root/bench/README.md")
+  pages=("$root/README.md" "$root"/docs/*.md "$root/tools/zoraku/README.md" "$root/bench/README.md"
+         "$root/examples/README.md")
+source "$root/scripts/packages.sh"
+zoraku_require_packages doxygen >&2 || { echo "docs-check: doxygen is needed for the API reference" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/zoraku-docs.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -111,6 +120,18 @@ run_console() {  # transcript file, work folder; the report goes to standard out
 
 failed=0
 checked=0
+
+# The API reference, from the source tree's headers: every warning is a failure.
+if (cd "$root" && ZORAKU_API_OUTPUT="$scratch/api" ZORAKU_VERSION=check \
+      doxygen docs/Doxyfile) >"$scratch/api.log" 2>&1 && ! grep -q . "$scratch/api.log" &&
+   [ -f "$scratch/api/html/index.html" ]; then
+  echo "docs-check: API reference built without a warning"
+else
+  failed=1
+  echo "docs-check: FAILED: the API reference (docs/Doxyfile) has warnings or did not build:" >&2
+  sed 's/^/  | /' "$scratch/api.log" >&2
+fi
+
 run_block() {  # page, line, kind, name, text file
   local page=$1 line=$2 kind=$3 name=$4 text=$5 work=$6 log=$scratch/block.log status=0
   case $kind in
@@ -150,6 +171,7 @@ for page in "${pages[@]}"; do
   work="$scratch/pages/${relative//\//_}"
   mkdir -p "$work/docs"
   cp -r "$root/docs/examples" "$work/docs/examples"
+  cp -r "$root/examples" "$work/examples"
   # One record per marked block: line, kind, name; the block's text in a file of its own.
   n=0
   while IFS=$'\t' read -r line kind name; do

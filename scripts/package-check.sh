@@ -102,6 +102,14 @@ file_list() {
     LC_ALL=C sort
 }
 
+# api_files PRESET PREFIX: the files of the build's API reference under PREFIX (docs/CMakeLists.txt
+# installs them into share/doc/zoraku/api); fails when the build made none.
+api_files() {
+  local html=$root/build/package-$1/docs/api/html
+  [ -f "$html/index.html" ] || { fail "$1: the build made no API reference (is doxygen installed?)"; return 1; }
+  (cd "$html" && find . -type f | sed "s|^\./|$2share/doc/zoraku/api/|")
+}
+
 # same_list WHAT EXPECTED ACTUAL: reports the difference.
 same_list() {
   if [ "$2" != "$3" ]; then
@@ -165,9 +173,10 @@ check_deb() {  # check_deb PRESET
       "$L/libzoraku.so.2 -> libzoraku.so.$version" "$L/libzoraku.so.$version" \
       usr/share/doc/libzoraku2/changelog.Debian.gz usr/share/doc/libzoraku2/copyright)" \
     "$(file_list "$lib")"
-  local headers
+  local headers api
   headers=$(cd "$root/include" && find zoraku taviru brasku zorakk -type f | sed 's|^|usr/include/|')
-  same_list libzoraku-dev "$(printf '%s\n' $headers "$L/cmake/zoraku/zorakuConfig.cmake" \
+  api=$(api_files "$preset" usr/)
+  same_list libzoraku-dev "$(printf '%s\n' $headers $api "$L/cmake/zoraku/zorakuConfig.cmake" \
       "$L/cmake/zoraku/zorakuConfigVersion.cmake" "$L/cmake/zoraku/zorakuTargets-release.cmake" \
       "$L/cmake/zoraku/zorakuTargets.cmake" "$L/libzoraku.so -> libzoraku.so.2" \
       "$L/pkgconfig/zoraku.pc" usr/share/doc/libzoraku-dev/changelog.Debian.gz \
@@ -289,8 +298,9 @@ check_zip() {  # check_zip PRESET
   rm -rf "$unpacked" && mkdir -p "$unpacked"
   (cd "$unpacked" && cmake -E tar xf "$zip") || { fail "$preset: the zip does not unpack"; return; }
   local top=$unpacked/zoraku-$version-$flavour
-  local headers files abi=() steps=(find_package installed_tool)
+  local headers api files abi=() steps=(find_package installed_tool)
   headers=$(cd "$root/include" && find zoraku taviru brasku zorakk -type f | sed 's|^|include/|')
+  api=$(api_files "$preset" "")
   # mingw names import libraries libNAME.dll.a, the Microsoft toolchain NAME.lib; that flavour
   # has no tool, and ships its start-up code and the C runtime's import library for callers.
   if [ "$flavour" = win32-msvc ]; then
@@ -301,7 +311,7 @@ check_zip() {  # check_zip PRESET
     files="bin/zoraku.exe lib/libzoraku.dll.a lib/libtaviru.dll.a lib/libbrasku.dll.a"
   fi
   same_list "$(basename "$zip")" "$(printf '%s\n' LICENSE bin/zoraku.dll bin/taviru.dll \
-      bin/brasku.dll bin/zorakk.dll $files $headers lib/cmake/zoraku/zorakuConfig.cmake \
+      bin/brasku.dll bin/zorakk.dll $files $headers $api lib/cmake/zoraku/zorakuConfig.cmake \
       lib/cmake/zoraku/zorakuConfigVersion.cmake lib/cmake/zoraku/zorakuTargets-release.cmake \
       lib/cmake/zoraku/zorakuTargets.cmake lib/pkgconfig/zoraku.pc | LC_ALL=C sort)" \
     "$(cd "$top" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)"

@@ -13,9 +13,11 @@
 # parser of the zoraku tool, pkg-config for the test that builds a caller against the
 # installed package, python3 and jq, the strict JSON readers of the tool's tests, and for the
 # Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers;
-# e2fsprogs for chattr, with which the Windows tests make a removal the host refuses. The
-# 64-bit Windows builds add the x86-64 mingw-w64 toolchain and, for win64-msvc, Wine's x86-64
-# DLLs and import libraries (libwine-dev for amd64; the headers are the same as i386's).
+# e2fsprogs for chattr, with which the Windows tests make a removal the host refuses; doxygen
+# for the API reference that the build installs and the docs check builds with every warning
+# an error. The 64-bit Windows builds add the x86-64 mingw-w64 toolchain and, for win64-msvc,
+# Wine's x86-64 DLLs and import libraries (libwine-dev for amd64; the headers are the same as
+# i386's).
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -28,10 +30,14 @@ ZORAKU_PACKAGES_ALL=(
   python3 jq
   clang lld llvm libwine-dev:i386 libwine-dev:amd64
   e2fsprogs
+  doxygen
 )
 # The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
 # cpack uses, lintian, and abigail-tools for the ABI check.
 ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools)
+# The benchmark scripts beyond the presets: python3 times whole processes for
+# bench/tool-output.sh, valgrind's callgrind counts their instructions.
+ZORAKU_PACKAGES_BENCH=(python3 valgrind)
 # What configuring the posix preset and building the tool takes.
 ZORAKU_PACKAGES_POSIX=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev)
 

@@ -1,4 +1,5 @@
-// Export control of the platform layer: one macro, switched on by the library's own build.
+/// @file
+/// Export control of the platform layer: one macro, switched on by the library's own build.
 #ifndef TAVIRU_EXPORT_H
 #define TAVIRU_EXPORT_H
 
@@ -9,6 +10,8 @@
 #    define TAVIRU_API __declspec(dllimport)
 #  endif
 #else
+/// Marks what the platform layer exports: dllexport in its own Windows build, dllimport for
+/// its callers there, default visibility elsewhere.
 #  define TAVIRU_API __attribute__((visibility("default")))
 #endif
 

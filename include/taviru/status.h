@@ -1,5 +1,6 @@
-// Status values the platform layer itself stores. They sit in their own range, apart from the
-// library's (-50000 .. -50399), so a caller can tell which layer refused.
+/// @file
+/// Status values the platform layer itself stores. They sit in their own range, apart from the
+/// library's (-50000 .. -50399), so a caller can tell which layer refused.
 #ifndef TAVIRU_STATUS_H
 #define TAVIRU_STATUS_H
 
@@ -7,6 +8,8 @@
 
 namespace nTAVIRU100 {
 
+/// The platform layer's status table, one X(name, value, meaning) per status: expand it with
+/// a macro of three parameters to list the statuses (the constants below are made that way).
 // name, value, meaning
 #define TAVIRU_STATUS_MAP(X)                                                                  \
   X(kTavStatusOutOfMemory, -51001, "an allocation given a status failed")                     \
@@ -17,7 +20,9 @@ namespace nTAVIRU100 {
   X(kTavStatusDeviceNotFound, -51006, "no device registered under that identifier")           \
   X(kTavStatusBusUnavailable, -51007, "the device has no bus object to hand out")
 
+/// @cond
 #define TAVIRU_STATUS_CONSTANT(name, value, text) const tStatus name = value;
+/// @endcond
 TAVIRU_STATUS_MAP(TAVIRU_STATUS_CONSTANT)
 #undef TAVIRU_STATUS_CONSTANT
 

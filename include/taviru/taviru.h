@@ -1,4 +1,6 @@
-// The whole platform layer.
+/// @file
+/// The whole platform layer: every header of `taviru` except `taviru/component.h`, which a
+/// component library includes.
 #ifndef TAVIRU_TAVIRU_H
 #define TAVIRU_TAVIRU_H
 

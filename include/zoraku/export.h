@@ -1,4 +1,5 @@
-// Export control of the library: one macro, switched on by the library's own build.
+/// @file
+/// Export control of the library: one macro, switched on by the library's own build.
 #ifndef ZORAKU_EXPORT_H
 #define ZORAKU_EXPORT_H
 
@@ -11,6 +12,8 @@
 #    define ZORAKU_API __declspec(dllimport)
 #  endif
 #else
+/// Marks what the library exports: dllexport in its own Windows build, nothing for a static
+/// build (ZORAKU_STATIC), dllimport for its callers there; default visibility elsewhere.
 #  define ZORAKU_API __attribute__((visibility("default")))
 #endif
 

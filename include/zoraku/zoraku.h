@@ -1,4 +1,8 @@
-// The whole library: every public header of zoraku.
+/// @file
+/// The whole library: every public header of zoraku.
+///
+/// The headers are C++11: a caller compiles them with -std=c++11 or later, and they need no
+/// C++ standard library (`taviru/language.h`).
 #ifndef ZORAKU_ZORAKU_H
 #define ZORAKU_ZORAKU_H
 

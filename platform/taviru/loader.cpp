@@ -5,10 +5,14 @@
 #include <taviru/loader.h>
 #include <taviru/status.h>
 
+#include <taviru/log.h>
+
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "os.h"
+#include "support/mutex.h"
 
 namespace nTAVIRU100 {
 namespace {
@@ -114,6 +118,51 @@ iLib* tryFolder(const char* folder, size_t folderLength, const char* name, bool*
   return nullptr;
 }
 
+nSync::tMutex gReportedLock;
+char* gReported[8] = {};
+
+// True the first time a name is reported in this process (each name once, however many
+// callers ask for it: the library's two counters both load the calibration component).
+bool firstReport(const char* name) {
+  nSync::tLockGuard hold(gReportedLock);
+  for (char*& slot : gReported) {
+    if (slot != nullptr && strcmp(slot, name) == 0) return false;
+    if (slot == nullptr) {
+      size_t size = strlen(name) + 1;
+      slot = static_cast<char*>(malloc(size));
+      if (slot != nullptr) memcpy(slot, name, size);
+      return true;
+    }
+  }
+  return true;
+}
+
+// A component that is not installed is the commonest fault of a new installation, and the
+// caller sees only a status: one line of the log says where the loader looked and what to do.
+void reportNotFound(const char* name, const char* own, const char* searchPath) {
+  if (!firstReport(name)) return;
+  const char* format =
+      "taviru: component '%s' not found: no %s%s%s in %s%s and %s%s%s; install it beside %s%s%s, "
+      "or set TAVIRU_COMPONENT_PATH to the folder that holds it";
+  const bool searched = searchPath != nullptr && *searchPath != '\0';
+  const char* ownText = own != nullptr ? own : "(the platform layer's own folder, unknown)";
+  const char* ownNote = own != nullptr ? " (the platform layer's folder)" : "";
+  const char* pathLead = searched ? "none in TAVIRU_COMPONENT_PATH (" : "TAVIRU_COMPONENT_PATH is not set";
+  const char* pathText = searched ? searchPath : "";
+  const char* pathClose = searched ? ")" : "";
+  int length = snprintf(nullptr, 0, format, name, nOs::kLibraryPrefix, name, nOs::kLibrarySuffix,
+                        ownText, ownNote, pathLead, pathText, pathClose, nOs::kLibraryPrefix,
+                        "taviru", nOs::kLibrarySuffix);
+  if (length < 0) return;
+  char* line = static_cast<char*>(malloc(static_cast<size_t>(length) + 1));
+  if (line == nullptr) return;
+  snprintf(line, static_cast<size_t>(length) + 1, format, name, nOs::kLibraryPrefix, name,
+           nOs::kLibrarySuffix, ownText, ownNote, pathLead, pathText, pathClose,
+           nOs::kLibraryPrefix, "taviru", nOs::kLibrarySuffix);
+  tavWriteLine("TAVIRU_LOG_FILE", line);
+  free(line);
+}
+
 }  // namespace
 
 iLib* libLoad(const iLib::tParamLoad& record, tStatus* status) {
@@ -126,19 +175,21 @@ iLib* libLoad(const iLib::tParamLoad& record, tStatus* status) {
 
   bool found = false;
   char own[kMaxPath];
-  if (nOs::ownDirectory(own, sizeof own)) {
+  const bool ownKnown = nOs::ownDirectory(own, sizeof own);
+  if (ownKnown) {
     iLib* lib = tryFolder(own, strlen(own), name, &found, status);
     if (found) return lib;
   }
-  const char* searchPath = getenv("TAVIRU_COMPONENT_PATH");
-  while (searchPath != nullptr && *searchPath != '\0') {
-    const char* end = strchr(searchPath, nOs::kPathListSeparator);
-    size_t length = end != nullptr ? static_cast<size_t>(end - searchPath) : strlen(searchPath);
-    iLib* lib = tryFolder(searchPath, length, name, &found, status);
+  const char* const searchPath = getenv("TAVIRU_COMPONENT_PATH");
+  for (const char* folder = searchPath; folder != nullptr && *folder != '\0';) {
+    const char* end = strchr(folder, nOs::kPathListSeparator);
+    size_t length = end != nullptr ? static_cast<size_t>(end - folder) : strlen(folder);
+    iLib* lib = tryFolder(folder, length, name, &found, status);
     if (found) return lib;
-    searchPath = end != nullptr ? end + 1 : nullptr;
+    folder = end != nullptr ? end + 1 : nullptr;
   }
   tavStatusSetError(status, kTavStatusComponentNotFound);
+  reportNotFound(name, ownKnown ? own : nullptr, searchPath);
   return nullptr;
 }
 

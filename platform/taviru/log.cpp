@@ -50,13 +50,142 @@ char* joinf(const char* format, ...) {
 
 const char* orEmpty(const char* text) { return text != nullptr ? text : ""; }
 
+void writeStandardError(const char* line) {
+  fprintf(stderr, "%s\n", orEmpty(line));
+  fflush(stderr);
+}
+
+// One log file per variable, opened with the first line and kept open, so a process opens
+// it once however many lines it writes. Each line looks at the path again (without opening
+// it): a path that names another file now (the old one was moved or removed) is reopened,
+// one that names something else is refused. The file stays open until the process ends
+// (or tavLogCloseFiles): lines are still written after every static destructor has run (the
+// unload hooks announce), so no destructor may close it.
+struct tSink {
+  char* variable;        // a copy of the variable's name
+  char* path;            // the path the file was opened under, or null
+  void* file;
+  nOs::tLogIdentity identity;
+  bool warned;           // the "not a regular file" warning was given for this variable
+};
+nSync::tMutex gSinksLock;
+tSink gSinks[8] = {};  // in use: TAVIRU_LOG_FILE and BRASKU_LOG_FILE
+
+char* copyText(const char* text) {
+  size_t size = strlen(text) + 1;
+  char* copy = static_cast<char*>(malloc(size));
+  if (copy != nullptr) memcpy(copy, text, size);
+  return copy;
+}
+
+// The sink of variable, taken when it is new; null when none is left (or no memory).
+tSink* sinkOf(const char* variable) {
+  for (tSink& sink : gSinks) {
+    if (sink.variable != nullptr && strcmp(sink.variable, variable) == 0) return &sink;
+    if (sink.variable == nullptr) {
+      sink.variable = copyText(variable);
+      return sink.variable != nullptr ? &sink : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void forget(tSink& sink) {
+  if (sink.file != nullptr) nOs::closeLogFile(sink.file);
+  free(sink.path);
+  sink.file = nullptr;
+  sink.path = nullptr;
+}
+
+const char* pathOf(const char* variable) {
+  const char* path = variable != nullptr ? getenv(variable) : nullptr;
+  return path != nullptr && *path != '\0' ? path : nullptr;
+}
+
+// Where a line of variable goes; *opened is the sink to write to for kRouteFile. A file that
+// the path no longer names is closed. The caller holds gSinksLock.
+enum tRoute { kRouteFile, kRouteDiscard, kRouteStandardError, kRouteRefused };
+tRoute route(const char* variable, const char* path, tSink** opened) {
+  *opened = nullptr;
+  tSink* sink = variable != nullptr ? sinkOf(variable) : nullptr;
+  nOs::tLogIdentity seen = {0, 0};
+  const nOs::tLogPath kind =
+      path != nullptr ? nOs::inspectLogPath(path, &seen) : nOs::kLogPathUnreachable;
+  if (sink != nullptr && sink->file != nullptr) {
+    if (kind == nOs::kLogPathFile && strcmp(sink->path, path) == 0 &&
+        sink->identity.device == seen.device && sink->identity.file == seen.file) {
+      *opened = sink;
+      return kRouteFile;
+    }
+    forget(*sink);
+  }
+  switch (kind) {
+    case nOs::kLogPathDiscard: return kRouteDiscard;
+    case nOs::kLogPathNotRegular: return kRouteRefused;
+    case nOs::kLogPathUnreachable: return kRouteStandardError;
+    case nOs::kLogPathFile:
+    case nOs::kLogPathMissing: break;
+  }
+  void* file = nullptr;
+  nOs::tLogIdentity identity;
+  if (sink == nullptr || !nOs::openLogFile(path, &file, &identity)) return kRouteStandardError;
+  sink->path = copyText(path);
+  if (sink->path == nullptr) {
+    nOs::closeLogFile(file);
+    return kRouteStandardError;
+  }
+  sink->file = file;
+  sink->identity = identity;
+  *opened = sink;
+  return kRouteFile;
+}
+
 bool isSet(const char* variable) {
   const char* value = getenv(variable);
   return value != nullptr && *value != '\0' && strcmp(value, "0") != 0;
 }
 
-// Sends a finished record to the capture, or its line to the sinks. Announcements are routine
-// (four per module and process), so on standard error they appear only when asked for.
+// The shared line sink. A routine line (a package announcement) that would land on standard
+// error is dropped unless TAVIRU_LOG_ANNOUNCEMENTS asks for it, whatever sent it there.
+void writeLine(const char* variable, const char* line, bool routine) {
+  const char* path = pathOf(variable);
+  bool warn = false;
+  {
+    nSync::tLockGuard hold(gSinksLock);
+    tSink* sink = nullptr;
+    const tRoute where = route(variable, path, &sink);
+    if (where == kRouteDiscard) return;
+    if (where == kRouteFile) {
+      size_t length = strlen(orEmpty(line));
+      char* text = static_cast<char*>(malloc(length + 1));
+      if (text != nullptr) {
+        memcpy(text, orEmpty(line), length);
+        text[length] = '\n';
+        nOs::writeLogFile(sink->file, text, length + 1);
+        free(text);
+      } else {
+        nOs::writeLogFile(sink->file, orEmpty(line), length);
+        nOs::writeLogFile(sink->file, "\n", 1);
+      }
+      return;
+    }
+    if (routine && !isSet("TAVIRU_LOG_ANNOUNCEMENTS")) return;
+    if (where == kRouteRefused) {
+      tSink* named = sinkOf(variable);
+      if (named != nullptr && !named->warned) {
+        named->warned = true;
+        warn = true;
+      }
+    }
+  }
+  if (warn) {
+    fprintf(stderr, "taviru: %s names '%s', which is not a regular file; log lines go to "
+                    "standard error\n", variable, path);
+  }
+  writeStandardError(line);
+}
+
+// Sends a finished record to the capture, or its line to the sinks.
 void emit(tLogRecord& record) {
   if (record.line == nullptr) record.line = "taviru: log line lost (out of memory)";
   {
@@ -66,67 +195,33 @@ void emit(tLogRecord& record) {
       return;
     }
   }
-  if (record.kind == kLogRecordPackageEvent && !isSet("TAVIRU_LOG_FILE") &&
-      !isSet("TAVIRU_LOG_ANNOUNCEMENTS")) {
-    return;
-  }
-  tavWriteLine("TAVIRU_LOG_FILE", record.line);
-}
-
-// The sink that once warned that its file is not a regular file: each variable warns once per
-// process (the two sinks in use are TAVIRU_LOG_FILE and BRASKU_LOG_FILE).
-nSync::tMutex gWarnedLock;
-const char* gWarned[4] = {nullptr, nullptr, nullptr, nullptr};
-
-bool firstWarning(const char* variable) {
-  nSync::tLockGuard hold(gWarnedLock);
-  for (const char*& slot : gWarned) {
-    if (slot != nullptr && strcmp(slot, variable) == 0) return false;
-    if (slot == nullptr) {
-      slot = variable;
-      return true;
-    }
-  }
-  return false;
-}
-
-void writeStandardError(const char* line) {
-  fprintf(stderr, "%s\n", orEmpty(line));
-  fflush(stderr);
+  writeLine("TAVIRU_LOG_FILE", record.line, record.kind == kLogRecordPackageEvent);
 }
 
 }  // namespace
 
-// A log file never holds up a load or a call: it is opened without waiting, and a path that
-// names anything but a regular file (a FIFO, a device) is refused for standard error.
 void tavWriteLine(const char* fileVariable, const char* line) {
-  const char* path = fileVariable != nullptr ? getenv(fileVariable) : nullptr;
-  if (path != nullptr && *path != '\0') {
-    void* file = nullptr;
-    nOs::tLogFileOpen opened = nOs::openLogFile(path, &file);
-    if (opened == nOs::kLogFileOpened) {
-      size_t length = strlen(orEmpty(line));
-      char* text = static_cast<char*>(malloc(length + 1));
-      if (text != nullptr) {
-        memcpy(text, orEmpty(line), length);
-        text[length] = '\n';
-        nOs::writeLogFile(file, text, length + 1);
-        free(text);
-      } else {
-        nOs::writeLogFile(file, orEmpty(line), length);
-        nOs::writeLogFile(file, "\n", 1);
-      }
-      nOs::closeLogFile(file);
-      return;
-    }
-    if (opened == nOs::kLogFileNotRegular && firstWarning(fileVariable)) {
-      fprintf(stderr, "taviru: %s names '%s', which is not a regular file; log lines go to "
-                      "standard error\n", fileVariable, path);
-    }
-  }
-  writeStandardError(line);
+  writeLine(fileVariable, line, false);
 }
 
+void tavLogCloseFiles() {
+  nSync::tLockGuard hold(gSinksLock);
+  for (tSink& sink : gSinks) forget(sink);
+}
+
+tLogSink tavLogSinkOf(const char* fileVariable) {
+  const char* path = pathOf(fileVariable);
+  if (path == nullptr) return kLogSinkStandardError;
+  nOs::tLogIdentity seen;
+  switch (nOs::inspectLogPath(path, &seen)) {
+    case nOs::kLogPathFile:
+    case nOs::kLogPathMissing: return kLogSinkFile;
+    case nOs::kLogPathDiscard: return kLogSinkDiscard;
+    case nOs::kLogPathNotRegular: return kLogSinkNotRegular;
+    case nOs::kLogPathUnreachable: break;
+  }
+  return kLogSinkUnreachable;
+}
 
 void tavLogEvent(const char* component, const char* location, i32 level, const char* context,
                  const char* format, ...) {

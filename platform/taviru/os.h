@@ -24,10 +24,26 @@ extern const char* const kLibrarySuffix;
 extern const char kPathListSeparator;
 extern const char kDirectorySeparator;
 
-// A log file: opened to append, never waiting (a FIFO nobody reads, a device that blocks),
-// and only when the path names a regular file (or nothing yet: it is then created).
-enum tLogFileOpen { kLogFileOpened, kLogFileNotRegular, kLogFileFailed };
-tLogFileOpen openLogFile(const char* path, void** file);
+// A log file. What a path names is found without opening it, so that nothing but a regular
+// file is ever opened: opening a device can have effects of its own (/dev/ptmx makes a new
+// pseudo-terminal, a tape device rewinds), and a FIFO or a device may block.
+enum tLogPath {
+  kLogPathFile,        // a regular file (a link to one included)
+  kLogPathMissing,     // nothing there yet: opening creates the file
+  kLogPathDiscard,     // the null device (/dev/null, NUL): lines are dropped, nothing opened
+  kLogPathNotRegular,  // a directory, a FIFO, a socket, any other device
+  kLogPathUnreachable  // the system cannot look there (no permission, a name too long, ...)
+};
+// Which file an open log file or a path is, to tell whether the path still names the file
+// that is open. Windows: zero, and a path that still exists counts as the same file.
+struct tLogIdentity {
+  uint64_t device;
+  uint64_t file;
+};
+tLogPath inspectLogPath(const char* path, tLogIdentity* identity);
+// Opens path to append, without waiting and only if it turns out to be a regular file (or is
+// created as one); false otherwise. Nothing is opened for a path inspectLogPath refuses.
+bool openLogFile(const char* path, void** file, tLogIdentity* identity);
 // Appends the bytes in one write, so that lines of several processes never mix.
 void writeLogFile(void* file, const char* text, size_t length);
 void closeLogFile(void* file);

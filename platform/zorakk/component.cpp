@@ -135,7 +135,9 @@ class tSocket final : public iSocket {
     const char* overrideName =
         code == kSocketControlTscFrequency ? "ZORAKK_TSC_FREQUENCY" : "ZORAKK_TIMEBASE_FREQUENCY";
     tReadResult given = readUnsigned(overrideName, frequency);
-    if (given == kUnreadable) {
+    // A counter of frequency 0 would make every conversion a silent wrong answer (a duration
+    // of 1 count, a count of 10^(13-3u) units), so 0 is refused like any other bad text.
+    if (given == kUnreadable || (given == kRead && frequency == 0)) {
       storeError(status, kZorakkStatusInvalidOverride);
       return;
     }
@@ -144,6 +146,10 @@ class tSocket final : public iSocket {
         frequency = nTAVIRU100::tTimerTimebasePrecise::getFrequency();
       } else if (tStatus failed = tscFrequency(frequency)) {
         storeError(status, failed);
+        return;
+      }
+      if (frequency == 0) {
+        storeError(status, kZorakkStatusSourceUnavailable);
         return;
       }
     }

@@ -47,6 +47,9 @@ if(STEP STREQUAL "install")
     "${LIBDIR}/cmake/zoraku/zorakuConfig\\.cmake" "${LIBDIR}/cmake/zoraku/zorakuConfigVersion\\.cmake"
     "${LIBDIR}/cmake/zoraku/zorakuTargets\\.cmake" "${LIBDIR}/cmake/zoraku/zorakuTargets-[a-z]+\\.cmake"
     "${LIBDIR}/pkgconfig/zoraku\\.pc")
+  if(API_REFERENCE)
+    list(APPEND expected "share/doc/zoraku/api/index\\.html" "share/doc/zoraku/api/.+")
+  endif()
   file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
   set(problems "")
   set(headers "")

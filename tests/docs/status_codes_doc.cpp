@@ -66,9 +66,12 @@ const tWhere kWhere[] = {
     {"kZorakkStatusUnknownControl", "the socket's `control` with a code other than 1 or 2"},
     {"kZorakkStatusOutputTooSmall", "the socket's `control` with less than 8 bytes of output"},
     {"kZorakkStatusInvalidOverride",
-     "`ZORAKK_TSC_FREQUENCY`, `ZORAKK_TIMEBASE_FREQUENCY` or `ZORAKK_CONTROL_STATUS` that is no "
-     "number"},
-    {"kZorakkStatusSourceUnavailable", "a frequency source forced by the environment that this machine lacks"},
+     "`ZORAKK_TSC_FREQUENCY` or `ZORAKK_TIMEBASE_FREQUENCY` that is no number or 0, a "
+     "`ZORAKK_CONTROL_STATUS`, `ZORAKK_CREATE_STATUS`, `ZORAKK_TSC_SOURCE` or "
+     "`ZORAKK_MEASURE_MICROSECONDS` that cannot be read (the library's load is then refused)"},
+    {"kZorakkStatusSourceUnavailable",
+     "a frequency source forced by `ZORAKK_TSC_SOURCE` that this machine lacks, or no source "
+     "that answers at all (never a frequency of 0)"},
 };
 const size_t kWhereCount = sizeof kWhere / sizeof kWhere[0];
 bool whereUsed[kWhereCount];

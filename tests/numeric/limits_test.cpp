@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -55,6 +56,29 @@ TEST(LimitsTest, DoubleLimitsHaveTheirBitPatterns) {
   EXPECT_EQ(std::ldexp(1.0, -1074), tDoubleLimits::denorm_min());
   EXPECT_EQ(1.0 + tDoubleLimits::epsilon(), std::nextafter(1.0, 2.0));
   EXPECT_TRUE(std::isnan(tDoubleLimits::signaling_NaN()));
+}
+
+// The signalling NaN as a caller receives it. On x86-64 it comes back in an SSE register,
+// bit for bit, still signalling, and nothing is raised. On 32-bit x86 it comes back on the x87
+// stack: the load there sets the quiet bit (the payload stays) and raises the invalid-operation
+// flag in the caller's floating-point environment.
+TEST(LimitsTest, TheSignallingNanAsTheCallerReceivesIt) {
+  std::feclearexcept(FE_ALL_EXCEPT);
+  const double value = tDoubleLimits::signaling_NaN();
+  const bool invalid = std::fetestexcept(FE_INVALID) != 0;
+  const uint64_t quietBit = 0x0008000000000000ull;
+#if defined(__i386__)
+  EXPECT_EQ(0x7FFC000000000000ull, bitsOf(value));
+  EXPECT_EQ(0x7FF4000000000000ull, bitsOf(value) & ~quietBit) << "the payload stays";
+  EXPECT_TRUE(invalid);
+#else
+  EXPECT_EQ(0x7FF4000000000000ull, bitsOf(value));
+  EXPECT_EQ(0u, bitsOf(value) & quietBit) << "still signalling";
+  EXPECT_FALSE(invalid);
+#endif
+  std::feclearexcept(FE_ALL_EXCEPT);
+  tDoubleLimits::quiet_NaN();
+  EXPECT_EQ(0, std::fetestexcept(FE_INVALID)) << "a quiet NaN raises nothing";
 }
 
 TEST(LimitsTest, U64LimitsAreAllZeroButMax) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <taviru/loader.h>
 #include <taviru/status.h>
 
+#include "support/env.h"
 #include "test_component.h"
 
 using namespace nTAVIRU100;
@@ -86,4 +89,33 @@ TEST(LoaderTest, StatusChaining) {
   libUnload(lib, nullptr);
 
   EXPECT_EQ(nullptr, load("tavktp://localhost/no_such_component", nullptr));  // null status
+}
+
+// A component that cannot be found is named once in the log, with where the loader looked and
+// what to do; the caller still gets only the status.
+TEST(LoaderTest, AMissingComponentIsNamedOnceWithWhatToDo) {
+#if defined(_WIN32)
+  const char* const searchPath = "C:\\nowhere;C:\\else";
+  const std::string file = "taviru_missing_probe.dll", platformLayer = "taviru.dll";
+#else
+  const char* const searchPath = "/nowhere:/else";
+  const std::string file = "libtaviru_missing_probe.so", platformLayer = "libtaviru.so";
+#endif
+  ztest::tScopedEnvironment noFile("TAVIRU_LOG_FILE", nullptr);
+  ztest::tScopedEnvironment path("TAVIRU_COMPONENT_PATH", searchPath);
+  testing::internal::CaptureStderr();
+  for (int i = 0; i < 2; ++i) {
+    tStatus status = 0;
+    EXPECT_EQ(nullptr, load("tavktp://localhost/taviru_missing_probe", &status));
+    EXPECT_EQ(kTavStatusComponentNotFound, status);
+  }
+  const std::string written = testing::internal::GetCapturedStderr();
+  const std::string lead = "taviru: component 'taviru_missing_probe' not found: no " + file + " in ";
+  EXPECT_EQ(0u, written.find(lead)) << written;
+  EXPECT_NE(std::string::npos,
+            written.find(std::string(" (the platform layer's folder) and none in "
+                                     "TAVIRU_COMPONENT_PATH (") + searchPath + "); install it beside " +
+                         platformLayer + ", or set TAVIRU_COMPONENT_PATH to the folder that holds it\n"))
+      << written;
+  EXPECT_EQ(written.find('\n') + 1, written.size()) << "one line for both loads: " << written;
 }

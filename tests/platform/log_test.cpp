@@ -55,6 +55,7 @@ TEST(LogTest, FileSinkAppendsOneLinePerCall) {
     pkgModulePackageEventLog(0, "m.dll", "id", "kwMain", &fakeMain);
     tavWriteLine("TAVIRU_LOG_FILE", "plain");
   }
+  tavLogCloseFiles();  // Windows removes no folder that holds an open file
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
@@ -102,9 +103,71 @@ TEST(LogTest, AnnouncementsReachStandardErrorOnlyWhenAskedFor) {
   }
 }
 
+// The null device means "discard": no warning and nothing on standard error, for both sinks,
+// events and announcements included (announcements are asked for on standard error here).
+TEST(LogTest, TheNullDeviceDiscardsEveryLine) {
+#if defined(_WIN32)
+  const char* const nullDevices[] = {"NUL", "nul", "C:\\logs\\NUL", "\\\\.\\NUL"};
+#else
+  const char* const nullDevices[] = {"/dev/null"};
+#endif
+  ztest::tScopedEnvironment loud("TAVIRU_LOG_ANNOUNCEMENTS", "1");
+  for (const char* device : nullDevices) {
+    for (const char* variable : {"TAVIRU_LOG_FILE", "BRASKU_LOG_FILE"}) {
+      SCOPED_TRACE(std::string(variable) + "=" + device);
+      ztest::tScopedEnvironment sink(variable, device);
+      EXPECT_EQ(kLogSinkDiscard, tavLogSinkOf(variable));
+      testing::internal::CaptureStderr();
+      tavWriteLine(variable, "a line");
+      tavWriteLine(variable, "another line");
+      EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    }
+    ztest::tScopedEnvironment sink("TAVIRU_LOG_FILE", device);
+    testing::internal::CaptureStderr();
+    tavLogEvent("comp", "here: ", 1, "", "an event");
+    pkgModulePackageEventLog(0, "m.dll", "id", "kwMain", &fakeMain);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr()) << device;
+  }
+}
+
+// What a line would reach, as tavLogSinkOf tells it without opening anything.
+TEST(LogTest, TheSinkIsToldWithoutOpening) {
+  ztest::tScratchDir scratch;
+  scratch.makeFile("log.txt", "");
+  scratch.makeDir("dir");
+  const std::string file = scratch / "log.txt";
+  const std::string missing = scratch / "new.txt";
+  const std::string dir = scratch / "dir";
+  struct tCase {
+    const char* value;
+    tLogSink sink;
+  } cases[] = {
+      {nullptr, kLogSinkStandardError},
+      {"", kLogSinkStandardError},
+      {file.c_str(), kLogSinkFile},
+      {missing.c_str(), kLogSinkFile},
+      {dir.c_str(), kLogSinkNotRegular},
+#if defined(_WIN32)
+      {"NUL", kLogSinkDiscard},
+      {"CON", kLogSinkNotRegular},
+      {"\\\\.\\pipe\\zoraku-no-such-pipe", kLogSinkNotRegular},
+#else
+      {"/dev/null", kLogSinkDiscard},
+      {"/dev/zero", kLogSinkNotRegular},
+      {"/dev/ptmx", kLogSinkNotRegular},
+#endif
+  };
+  for (const tCase& c : cases) {
+    ztest::tScopedEnvironment sink("TAVIRU_LOG_FILE", c.value);
+    EXPECT_EQ(c.sink, tavLogSinkOf("TAVIRU_LOG_FILE")) << (c.value ? c.value : "(unset)");
+  }
+  EXPECT_FALSE(scratch.exists("new.txt"));  // told, not created
+}
+
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,5 +264,118 @@ TEST(LogTest, ALogFileReceivesLinesAppended) {
   tavWriteLine("TAVIRU_LOG_FILE", "two");
   EXPECT_EQ("", testing::internal::GetCapturedStderr());
   EXPECT_EQ("earlier\none\ntwo\n", readAll(log));
+}
+
+namespace {
+
+// Counts the opens of a file from now on, through inotify (an open that fails is no event).
+// inotify folds an event into an identical one not yet read, so count after every step.
+class tOpenCounter {
+ public:
+  explicit tOpenCounter(const std::string& path)
+      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_LE(0, fd_);
+    EXPECT_LE(0, inotify_add_watch(fd_, path.c_str(), IN_OPEN)) << path;
+  }
+  ~tOpenCounter() { close(fd_); }
+  int count() {
+    alignas(struct inotify_event) char buffer[4096];
+    ssize_t length;
+    while ((length = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* at = buffer; at < buffer + length;) {
+        const struct inotify_event* event = reinterpret_cast<struct inotify_event*>(at);
+        if ((event->mask & IN_OPEN) != 0) ++opens_;
+        at += sizeof(struct inotify_event) + event->len;
+      }
+    }
+    return opens_;
+  }
+
+ private:
+  int fd_;
+  int opens_ = 0;
+};
+
+}  // namespace
+
+// A log file is opened once for all its lines, not once per line.
+TEST(LogTest, ALogFileIsOpenedOnce) {
+  ztest::tScratchDir scratch;
+  scratch.makeFile("log", "");
+  const std::string log = scratch / "log";
+  for (const char* variable : {"TAVIRU_LOG_FILE", "BRASKU_LOG_FILE"}) {
+    SCOPED_TRACE(variable);
+    tavLogCloseFiles();
+    ztest::tScopedEnvironment sink(variable, log.c_str());
+    tOpenCounter opens(log);
+    for (int i = 0; i < 5; ++i) {
+      tavWriteLine(variable, "line");
+      opens.count();
+    }
+    EXPECT_EQ(1, opens.count());
+  }
+  tavLogCloseFiles();
+  EXPECT_EQ("line\nline\nline\nline\nline\nline\nline\nline\nline\nline\n", readAll(log));
+}
+
+// Nothing but a regular file is ever opened: the path is looked at first. A FIFO that has a
+// reader, which an open would reach, shows it; a device whose open has effects of its own
+// (/dev/ptmx makes a pseudo-terminal per open) takes the same path, but other processes open
+// it too, so it is not counted here.
+TEST(LogTest, WhatIsNotARegularFileIsNeverOpened) {
+  ztest::tScratchDir scratch;
+  const std::string fifo = scratch / "fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_LE(0, reader);
+  for (const char* variable : {"TAVIRU_LOG_FILE", "BRASKU_LOG_FILE"}) {
+    SCOPED_TRACE(variable);
+    ztest::tScopedEnvironment sink(variable, fifo.c_str());
+    tOpenCounter opens(fifo);
+    testing::internal::CaptureStderr();
+    tavWriteLine(variable, "a line");
+    tavWriteLine(variable, "another line");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, opens.count());
+  }
+  char byte;
+  EXPECT_GE(0, read(reader, &byte, 1));
+  close(reader);
+}
+
+// The open file follows the path: moved away or removed, the next line opens the path anew.
+TEST(LogTest, ALogFileMovedAwayIsOpenedAnew) {
+  ztest::tScratchDir scratch;
+  const std::string log = scratch / "log";
+  ztest::tScopedEnvironment sink("TAVIRU_LOG_FILE", log.c_str());
+  tavWriteLine("TAVIRU_LOG_FILE", "first");
+  ASSERT_EQ(0, rename(log.c_str(), (scratch / "log.1").c_str()));
+  tavWriteLine("TAVIRU_LOG_FILE", "second");
+  ASSERT_EQ(0, unlink(log.c_str()));
+  tavWriteLine("TAVIRU_LOG_FILE", "third");
+  tavLogCloseFiles();
+  EXPECT_EQ("first\n", readAll(scratch / "log.1"));
+  EXPECT_EQ("third\n", readAll(log));
+}
+
+// A link to the null device discards as the device does; a FIFO named by the log file gets
+// a warning, but a routine announcement alone does not bring it (or the announcement) out.
+TEST(LogTest, RoutineLinesStayQuietWhereverTheyWouldFallBack) {
+  ztest::tScratchDir scratch;
+  const std::string link = scratch / "quiet";
+  ASSERT_EQ(0, symlink("/dev/null", link.c_str()));
+  const std::string fifo = scratch / "fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ztest::tScopedEnvironment quiet("TAVIRU_LOG_ANNOUNCEMENTS", nullptr);
+  {
+    ztest::tScopedEnvironment sink("TAVIRU_LOG_FILE", link.c_str());
+    testing::internal::CaptureStderr();
+    tavLogEvent("comp", "", 1, "", "dropped");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+  }
+  ztest::tScopedEnvironment sink("TAVIRU_LOG_FILE", fifo.c_str());
+  testing::internal::CaptureStderr();
+  pkgModulePackageEventLog(0, "m.dll", "id", "kwMain", &fakeMain);
+  EXPECT_EQ("", testing::internal::GetCapturedStderr());
 }
 #endif

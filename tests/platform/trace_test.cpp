@@ -69,6 +69,7 @@ TEST(TraceTest, EntriesGoToTheFileSink) {
         .putf("a=%s", "b")
         .endl();
   }
+  nTAVIRU100::tavLogCloseFiles();  // Windows removes no folder that holds an open file
   std::ifstream in(path);
   std::string line;
   ASSERT_TRUE(static_cast<bool>(std::getline(in, line)));

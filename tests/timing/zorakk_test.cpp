@@ -112,11 +112,18 @@ TEST_F(Component, FrequencyOverridesAnswerAsGiven) {
   ztest::tScopedEnvironment timebase("ZORAKK_TIMEBASE_FREQUENCY", "18446744073709551615");
   EXPECT_EQ(3000000000ull, ask(nZORAK::kSocketControlTscFrequency).value);
   EXPECT_EQ(~0ull, ask(nZORAK::kSocketControlTimebaseFrequency).value);
-  for (const char* bad : {"3e9", "-1", "12x", "18446744073709551616", " 5"}) {
-    ztest::tScopedEnvironment broken("ZORAKK_TSC_FREQUENCY", bad);
-    tAnswer answer = ask(nZORAK::kSocketControlTscFrequency);
-    EXPECT_EQ(nZORAK::kZorakkStatusInvalidOverride, answer.status) << bad;
-    EXPECT_EQ(kUntouched, answer.value) << bad;
+  // A frequency of 0 is refused as well: no counter may be calibrated to 0.
+  for (nTAVIRU100::u32 code :
+       {nZORAK::kSocketControlTscFrequency, nZORAK::kSocketControlTimebaseFrequency}) {
+    for (const char* bad : {"3e9", "-1", "12x", "18446744073709551616", " 5", "0", "000"}) {
+      ztest::tScopedEnvironment broken(code == nZORAK::kSocketControlTscFrequency
+                                           ? "ZORAKK_TSC_FREQUENCY"
+                                           : "ZORAKK_TIMEBASE_FREQUENCY",
+                                       bad);
+      tAnswer answer = ask(code);
+      EXPECT_EQ(nZORAK::kZorakkStatusInvalidOverride, answer.status) << code << ": " << bad;
+      EXPECT_EQ(kUntouched, answer.value) << code << ": " << bad;
+    }
   }
 }
 

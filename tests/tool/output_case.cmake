@@ -3,7 +3,8 @@
 #                    [JSON <check>[@@<check>...]] [OUT_WIN64 ...] [JSON_WIN64 ...]
 #                    [SCRATCH] [PRESENT <path>...] [ABSENT <path>...]
 #                    [REGISTRY <file> | REGISTRY NONE]
-#                    [COMPONENT_PATH a,b] [DEFAULT_LOG] [ENV NAME=value ...]
+#                    [COMPONENT_PATH a,b] [DEFAULT_LOG | LOG_PATH <path>] [LOG <regex>...]
+#                    [TRACE_TO_LOG] [ENV NAME=value ...]
 #                    [NAMES] [CWD <folder>] [STDOUT_FILE <file>]
 #                    [JSON_NAMES <name>...] [JQ] [READ_ONLY <path>...])
 # One CTest test that runs the program (through the cross-compiling emulator where there is
@@ -33,7 +34,9 @@
 #
 # The platform layer's log (package events of the modules, among others) goes to NAME.log in
 # the build folder, so that stderr holds only what the program itself writes; DEFAULT_LOG
-# leaves TAVIRU_LOG_FILE unset, and the log then goes to stderr too. ENV sets further
+# leaves TAVIRU_LOG_FILE unset, and the log then goes to stderr too; LOG_PATH sets it to that
+# path instead (/dev/null, NUL). LOG regexes must match what NAME.log holds afterwards;
+# TRACE_TO_LOG sends the trace library's entries there too (BRASKU_LOG_FILE). ENV sets further
 # variables for the program.
 #
 # READ_ONLY takes the write bits off those scratch files before the run.
@@ -44,8 +47,8 @@
 # given (\xHH for a byte); JQ has jq read it too. Without python3 or jq (ZORAKU_PYTHON,
 # ZORAKU_JQ) those checks are left out with a message at configure time.
 function(zoraku_output_case name)
-  cmake_parse_arguments(PARSE_ARGV 1 C "OUT_EMPTY;ERR_EMPTY;DEFAULT_LOG;SCRATCH;NAMES;JQ"
-    "PROGRAM;ARGS;EXIT;OUT;ERR;JSON;OUT_WIN64;JSON_WIN64;COMPONENT_PATH;REGISTRY;CWD;STDOUT_FILE"
+  cmake_parse_arguments(PARSE_ARGV 1 C "OUT_EMPTY;ERR_EMPTY;DEFAULT_LOG;SCRATCH;NAMES;JQ;TRACE_TO_LOG"
+    "PROGRAM;ARGS;EXIT;OUT;ERR;JSON;OUT_WIN64;JSON_WIN64;COMPONENT_PATH;REGISTRY;CWD;STDOUT_FILE;LOG;LOG_PATH"
     "ENV;PRESENT;ABSENT;JSON_NAMES;READ_ONLY")
   set(defines -DPROGRAM=$<TARGET_FILE:${C_PROGRAM}> "-DARGS=${C_ARGS}" -DEXPECT_EXIT=${C_EXIT})
   if(CMAKE_CROSSCOMPILING_EMULATOR)
@@ -102,8 +105,16 @@ function(zoraku_output_case name)
   if(DEFINED C_REGISTRY)
     list(APPEND defines "-DREGISTRY=${C_REGISTRY}")
   endif()
-  if(NOT C_DEFAULT_LOG)
+  if(DEFINED C_LOG_PATH)
+    list(APPEND defines "-DLOG_PATH=${C_LOG_PATH}")
+  elseif(NOT C_DEFAULT_LOG)
     list(APPEND defines -DLOG_FILE=${CMAKE_CURRENT_BINARY_DIR}/${name}.log)
+    if(DEFINED C_LOG)
+      list(APPEND defines "-DEXPECT_LOG=${C_LOG}")
+    endif()
+    if(C_TRACE_TO_LOG)
+      list(APPEND defines -DTRACE_TO_LOG=ON)
+    endif()
   endif()
   if(DEFINED C_COMPONENT_PATH)
     list(APPEND defines "-DCOMPONENT_PATH=${C_COMPONENT_PATH}")

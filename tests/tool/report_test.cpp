@@ -89,6 +89,25 @@ TEST(Report, YesNoAndAbsentValuesInBothForms) {
             printed(report, true));
 }
 
+// Members of the JSON form only leave the text form alone, an absent one included.
+TEST(Report, JsonOnlyMembersKeepTheirKind) {
+  tReport report;
+  report.addText("shown", "shown", "text");
+  report.addJsonOptionalText("name", true, "kName");
+  report.addJsonOptionalText("none", false, "ignored");
+  report.addJsonBool("yes", true);
+  report.addJsonBool("no", false);
+  EXPECT_EQ("shown  text\n", printed(report, false));
+  EXPECT_EQ("{\n"
+            "  \"shown\": \"text\",\n"
+            "  \"name\": \"kName\",\n"
+            "  \"none\": null,\n"
+            "  \"yes\": true,\n"
+            "  \"no\": false\n"
+            "}\n",
+            printed(report, true));
+}
+
 TEST(Report, EmptyReportIsAnEmptyObject) {
   EXPECT_EQ("{}\n", printed(tReport(), true));
   EXPECT_EQ("", printed(tReport(), false));

@@ -7,6 +7,9 @@
 #   [-DREGISTRY=<file>|NONE]  the configuration the environment functions read
 #   [-DCOMPONENT_PATH=<folder>,<folder>...]  TAVIRU_COMPONENT_PATH, with the platform's separator
 #   [-DLOG_FILE=<file>]  TAVIRU_LOG_FILE (emptied first); unset without it
+#   [-DTRACE_TO_LOG=ON]  BRASKU_LOG_FILE names the same file
+#   [-DEXPECT_LOG=<regex>[@@<regex>...]]  what that file must hold afterwards
+#   [-DLOG_PATH=<path>]  TAVIRU_LOG_FILE names this path as it is (nothing removed)
 #   [-DMAKE_NAMES=ON]  the hostile names below, under <scratch>/names
 #   [-DREAD_ONLY=<path>@@...]  scratch files made read-only (no write bit) before the run
 #   [-DCWD=<folder>]  run in <scratch>/<folder> instead of the current folder
@@ -81,9 +84,10 @@ if(DEFINED READ_ONLY)
 endif()
 
 # The configuration: a file natively, the prefix's registry under Wine.
-# In a 64-bit prefix reg is a 64-bit program: the 32-bit view is SOFTWARE\WOW6432Node there.
-# In the 64-bit prefix reg runs as a 32-bit program unless told /reg:64; so told, it takes
-# the keys as a .reg file names them, SOFTWARE\WOW6432Node being the 32-bit view.
+# In a 64-bit prefix reg works as the 64-bit reg of 64-bit Windows (/reg:64; Wine may start the
+# 32-bit one, which would put every key in the 32-bit view): SOFTWARE\Corvane is the 64-bit
+# view there, and the 32-bit view is SOFTWARE\WOW6432Node. The win64 builds' emulator
+# (wine-run-win64.sh) always works in that prefix.
 set(reg_view "")
 if(EMULATOR AND ("$ENV{ZORAKU_WINE_ARCH}" STREQUAL "win64" OR EMULATOR MATCHES "-win64\\.sh$"))
   set(reg_view /reg:64)
@@ -137,6 +141,11 @@ endif()
 if(DEFINED LOG_FILE)
   file(REMOVE "${LOG_FILE}")
   set(ENV{TAVIRU_LOG_FILE} "${LOG_FILE}")
+  if(TRACE_TO_LOG)
+    set(ENV{BRASKU_LOG_FILE} "${LOG_FILE}")
+  endif()
+elseif(DEFINED LOG_PATH)
+  set(ENV{TAVIRU_LOG_FILE} "${LOG_PATH}")
 else()
   unset(ENV{TAVIRU_LOG_FILE})
 endif()
@@ -223,6 +232,21 @@ if(DEFINED EXPECT_JSON)
       endif()
     endforeach()
   endif()
+endif()
+
+# The log the program left.
+if(DEFINED EXPECT_LOG)
+  set(log "")
+  if(EXISTS "${LOG_FILE}")
+    file(READ "${LOG_FILE}" log)
+    string(REPLACE "\r\n" "\n" log "${log}")
+  endif()
+  string(REPLACE "@@" ";" patterns "${EXPECT_LOG}")
+  foreach(pattern IN LISTS patterns)
+    if(NOT "${log}" MATCHES "${pattern}")
+      string(APPEND problems "the log does not match: ${pattern}\n--- log:\n${log}\n")
+    endif()
+  endforeach()
 endif()
 
 # The names, read back by strict parsers from what the program wrote.

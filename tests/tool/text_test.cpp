@@ -102,6 +102,19 @@ TEST(RemovalTop, RefusesDotsAndRootsByTheirText) {
       {"\\\\?\\Volume{0b1c2d3e-0000-0000-0000-100000000000}\\", kRefusalNone, kRefusalRoot},
       {"\\\\?\\GLOBALROOT\\??\\C:\\", kRefusalNone, kRefusalRoot},
       {"//?/globalroot/Device/HarddiskVolume1/", kRefusalNone, kRefusalRoot},
+      // The NT form, which the system passes on as it stands, like \\?\.
+      {"\\??\\C:\\", kRefusalNone, kRefusalRoot},
+      {"\\??\\C:", kRefusalNone, kRefusalRoot},
+      {"\\\\?\\C:", kRefusalNone, kRefusalRoot},
+      {"\\??\\C:/", kRefusalNone, kRefusalRoot},
+      {"\\??\\UNC\\server\\share", kRefusalNone, kRefusalRoot},
+      {"\\??\\unc\\server\\share\\", kRefusalNone, kRefusalRoot},
+      {"\\??\\Volume{0b1c2d3e-0000-0000-0000-100000000000}", kRefusalNone, kRefusalRoot},
+      {"\\??\\GLOBALROOT\\Device\\HarddiskVolume1\\", kRefusalNone, kRefusalRoot},
+      {"\\??\\C:\\data\\..", kRefusalNone, kRefusalDot},
+      {"\\??\\C:\\data", kRefusalNone, kRefusalNone},
+      {"\\??\\UNC\\server\\share\\dir", kRefusalNone, kRefusalNone},
+      {"/?" "?/C:/data", kRefusalNone, kRefusalNone},  // an ordinary path to the system
       {"C:\\ ", kRefusalNone, kRefusalDot},  // the system drops the space: C:\ itself
       {"T\\sub\\ ", kRefusalNone, kRefusalDot},
       {"T/sub/  /", kRefusalNone, kRefusalDot},

@@ -49,6 +49,13 @@ bool startsWithPrefix(const std::string& text, char middle) {
          text[2] == middle && isSeparator(text[3], true);
 }
 
+// The NT form \??\, which the system takes as it stands, as it takes \\?\. Only with
+// backslashes: with slashes it is an ordinary path to the system.
+bool startsWithNtPrefix(const std::string& text) {
+  return text.size() >= 4 && text[0] == '\\' && text[1] == '?' && text[2] == '?' &&
+         text[3] == '\\';
+}
+
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 }  // namespace
@@ -58,9 +65,9 @@ tRefusal judgeRemovalTop(const std::string& path, bool windows) {
   size_t rest = 0;  // where the part below any root begins
   if (windows) {
     bool unc = false;
-    if (startsWithPrefix(path, '?') || startsWithPrefix(path, '.')) {
+    if (startsWithPrefix(path, '?') || startsWithPrefix(path, '.') || startsWithNtPrefix(path)) {
       rest = 4;
-      // The system reads the UNC of \\?\UNC\ in any case ("Unc" too).
+      // The system reads the UNC of \\?\UNC\ (and \??\UNC\) in any case ("Unc" too).
       if (path.size() >= rest + 3 && (path[rest] | 0x20) == 'u' &&
           (path[rest + 1] | 0x20) == 'n' && (path[rest + 2] | 0x20) == 'c' &&
           (path.size() == rest + 3 || isSeparator(path[rest + 3], true))) {
@@ -95,7 +102,8 @@ tRefusal judgeRemovalTop(const std::string& path, bool windows) {
       if (end > rest && onlySeparators(path, end, true)) return kRefusalRoot;
     } else if (path.size() >= rest + 2 && isLetter(path[rest]) && path[rest + 1] == ':') {
       rest += 2;
-      if (rest == path.size()) return kRefusalDot;  // "C:": the drive's current directory
+      // "C:" is the drive's current directory; "\\?\C:" and "\??\C:" name the volume itself.
+      if (rest == path.size()) return rest > 2 ? kRefusalRoot : kRefusalDot;
     }
   }
   if (onlySeparators(path, rest, windows)) return kRefusalRoot;

@@ -18,6 +18,16 @@ void tReport::addJsonSigned(const std::string& key, int64_t value) {
   fields_.push_back({kNumber, key, std::string(), {std::to_string(value)}, std::string(), true});
 }
 
+void tReport::addJsonOptionalText(const std::string& key, bool present,
+                                  const std::string& value) {
+  fields_.push_back({present ? kText : kNull, key, std::string(), {value}, std::string(), true});
+}
+
+void tReport::addJsonBool(const std::string& key, bool value) {
+  fields_.push_back({kBool, key, std::string(), {value ? "yes" : "no"}, value ? "true" : "false",
+                     true});
+}
+
 void tReport::addNumber(const std::string& key, const std::string& label, uint64_t value,
                         const std::string& unit) {
   fields_.push_back({kNumber, key, label, {std::to_string(value)}, unit, false});

@@ -26,6 +26,9 @@ class tReport {
   // A member of the JSON form only, for what the text form already says in another line.
   void addJsonText(const std::string& key, const std::string& value);
   void addJsonSigned(const std::string& key, int64_t value);
+  // The same for a text that may be absent (null), and for a yes or no.
+  void addJsonOptionalText(const std::string& key, bool present, const std::string& value);
+  void addJsonBool(const std::string& key, bool value);
   // Text "yes" or "no"; JSON true or false.
   void addBool(const std::string& key, const std::string& label, bool value);
   // A text that may be absent: the text form then prints absentText, JSON has null.

@@ -1,10 +1,13 @@
 #include "status_text.h"
 
+#include <cstdlib>
+
 #include <taviru/status.h>
 #include <zorakk/socket.h>
 #include <zoraku/status.h>
 
 #include "command.h"
+#include "library_text.h"
 #include "system.h"
 
 namespace nZorakuTool {
@@ -17,26 +20,12 @@ struct tNamedStatus {
   const char* meaning;
 };
 
-#define ZORAKU_TOOL_NAMED(constant, meaning) {constant, #constant, meaning}
-
-// The platform layer and the calibration component keep their statuses as plain constants.
+// The platform layer's and the calibration component's statuses, from the very tables their
+// headers keep (and docs/status-codes.md is written from), so a meaning reads the same in
+// every message and on that page.
+#define ZORAKU_TOOL_NAMED(name, value, meaning) {value, #name, meaning},
 const tNamedStatus kCompanionStatuses[] = {
-    ZORAKU_TOOL_NAMED(nTAVIRU100::kTavStatusOutOfMemory, "the platform allocator has no memory"),
-    ZORAKU_TOOL_NAMED(nTAVIRU100::kTavStatusInvalidUrl, "the component loader refuses the URL"),
-    ZORAKU_TOOL_NAMED(nTAVIRU100::kTavStatusComponentNotFound, "no component library of that name"),
-    ZORAKU_TOOL_NAMED(nTAVIRU100::kTavStatusComponentInvalid,
-                      "the library lacks the component entry points"),
-    ZORAKU_TOOL_NAMED(nTAVIRU100::kTavStatusClassNotFound, "the component does not make that class"),
-    ZORAKU_TOOL_NAMED(nTAVIRU100::kTavStatusDeviceNotFound, "no device under that identifier"),
-    ZORAKU_TOOL_NAMED(nTAVIRU100::kTavStatusBusUnavailable, "the device has no bus to hand out"),
-    ZORAKU_TOOL_NAMED(nZORAK::kZorakkStatusUnknownControl, "the calibration socket does not know the code"),
-    ZORAKU_TOOL_NAMED(nZORAK::kZorakkStatusOutputTooSmall, "no room for the calibration answer"),
-    ZORAKU_TOOL_NAMED(nZORAK::kZorakkStatusInvalidOverride,
-                      "a calibration override in the environment cannot be read"),
-    ZORAKU_TOOL_NAMED(nZORAK::kZorakkStatusSourceUnavailable,
-                      "the forced frequency source is not available"),
-};
-
+    TAVIRU_STATUS_MAP(ZORAKU_TOOL_NAMED) ZORAKK_STATUS_MAP(ZORAKU_TOOL_NAMED)};
 #undef ZORAKU_TOOL_NAMED
 
 const tNamedStatus* companionStatus(nZORAK100::tStatus status) {
@@ -46,21 +35,12 @@ const tNamedStatus* companionStatus(nZORAK100::tStatus status) {
   return nullptr;
 }
 
-// The bare constant name: "nTAVIRU100::kTavStatusOutOfMemory" -> "kTavStatusOutOfMemory".
-const char* bareName(const char* qualified) {
-  const char* bare = qualified;
-  for (const char* at = qualified; *at != '\0'; ++at) {
-    if (*at == ':') bare = at + 1;
-  }
-  return bare;
-}
-
 }  // namespace
 
 const char* statusConstantName(nZORAK100::tStatus status) {
   if (const char* name = nZORAK100::getStatusName(status)) return name;
   const tNamedStatus* named = companionStatus(status);
-  return named != nullptr ? bareName(named->name) : nullptr;
+  return named != nullptr ? named->name : nullptr;
 }
 
 std::string describeStatus(nZORAK100::tStatus status) {
@@ -78,13 +58,77 @@ std::string pathRuleHint(nZORAK100::tStatus status) {
 #endif
 }
 
+const char* statusMeaning(nZORAK100::tStatus status) {
+  if (const char* meaning = nZORAK100::getStatusMeaning(status)) return meaning;
+  const tNamedStatus* named = companionStatus(status);
+  return named != nullptr ? named->meaning : nullptr;
+}
+
+namespace {
+
+#if defined(_WIN32)
+const char kComponentFile[] = "zorakk.dll beside taviru.dll";
+#else
+const char kComponentFile[] = "libzorakk.so beside libtaviru.so";
+#endif
+
+}  // namespace
+
+std::string calibrationRemedy(nZORAK100::tStatus status) {
+  const std::string component = kComponentFile;
+  switch (status) {
+    case nTAVIRU100::kTavStatusComponentNotFound:
+      return "the calibration component zorakk is not installed: put " + component +
+             ", or set TAVIRU_COMPONENT_PATH to the folder that holds it";
+    case nTAVIRU100::kTavStatusComponentInvalid:
+    case nTAVIRU100::kTavStatusClassNotFound:
+      return "the zorakk found is not the calibration component: install zorakk again (" +
+             component + ")";
+    case nZORAK::kZorakkStatusInvalidOverride: {
+      std::string set;
+      for (const char* name : {"ZORAKK_TSC_FREQUENCY", "ZORAKK_TIMEBASE_FREQUENCY",
+                               "ZORAKK_CONTROL_STATUS", "ZORAKK_CREATE_STATUS", "ZORAKK_TSC_SOURCE",
+                               "ZORAKK_MEASURE_MICROSECONDS"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') {
+          set += (set.empty() ? "" : ", ") + std::string(name) + "=" + quotedPath(value);
+        }
+      }
+      return "correct or unset the calibration overrides of the environment" +
+             (set.empty() ? std::string() : " (" + set + ")");
+    }
+    case nZORAK::kZorakkStatusSourceUnavailable:
+      return "no frequency source answers (ZORAKK_TSC_SOURCE may force one this machine lacks): "
+             "unset ZORAKK_TSC_SOURCE or choose another";
+    default:
+      break;
+  }
+  // The component's test controls report any status asked of them.
+  for (const char* name : {"ZORAKK_CONTROL_STATUS", "ZORAKK_CREATE_STATUS"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      return std::string(name) + "=" + quotedPath(value) +
+             " makes the calibration component report a status: unset it";
+    }
+  }
+  return "'zoraku info' shows both counters' calibration";
+}
+
+int reportCalibrationFailure(const std::string& what, nZORAK100::tStatus status) {
+  const char* meaning = statusMeaning(status);
+  return reportFailure(what + ": " + describeStatus(status) +
+                       (meaning != nullptr ? std::string(": ") + meaning : "") + "; " +
+                       calibrationRemedy(status));
+}
+
+int reportRefusedLoad(nZORAK100::tStatus status) {
+  return reportCalibrationFailure(
+      "the library refused to load; its services are not to be relied on", status);
+}
+
 int reportStatusFailure(const std::string& what, nZORAK100::tStatus status, int osError,
                         const std::string& action) {
-  const char* meaning = nZORAK100::getStatusMeaning(status);
-  if (meaning == nullptr) {
-    const tNamedStatus* named = companionStatus(status);
-    if (named != nullptr) meaning = named->meaning;
-  }
+  const char* meaning = statusMeaning(status);
   std::string message = what + ": " + describeStatus(status);
   if (!action.empty()) message += " " + action;
   if (osError != 0) {

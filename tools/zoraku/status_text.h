@@ -22,6 +22,23 @@ std::string describeStatus(nZORAK100::tStatus status);
 int reportStatusFailure(const std::string& what, nZORAK100::tStatus status, int osError = 0,
                         const std::string& action = std::string());
 
+// What a status means: the text of the table that defines it (the library's, the platform
+// layer's or the calibration component's, as docs/status-codes.md shows them), or null.
+const char* statusMeaning(nZORAK100::tStatus status);
+
+// After a refused library load (getModuleLoadStatus() < 0): says so on standard error with
+// the status, its meaning and what to do, and answers the exit status of a failure:
+//   zoraku: error: the library refused to load; its services are not to be relied on:
+//   kTavStatusComponentNotFound (-51003): <meaning>; <what to do>
+int reportRefusedLoad(nZORAK100::tStatus status);
+
+// What to do about a failed calibration of a counter, by its status (the component is
+// missing, an override of the environment is malformed, ...).
+std::string calibrationRemedy(nZORAK100::tStatus status);
+
+// "zoraku: error: <what>: <status>: <meaning>; <what to do>", the exit status of a failure.
+int reportCalibrationFailure(const std::string& what, nZORAK100::tStatus status);
+
 // For kStatusInvalidPath, a reminder of the first-character rule of listed directories (to
 // put behind the path in a message); else the empty text.
 std::string pathRuleHint(nZORAK100::tStatus status);

@@ -57,6 +57,21 @@ std::string fromNarrow(const std::string& narrow);
 // The code page the narrow text is in ("" on POSIX), for messages.
 std::string narrowCodePageName();
 
+// Whether the registry view that the 32-bit view is not (the 64-bit one, which a 32-bit
+// process reaches with KEY_WOW64_64KEY on 64-bit Windows) holds a REG_DWORD value of that
+// name under HKEY_LOCAL_MACHINE\key. kOtherViewUnknown where the tool cannot ask: off
+// Windows the configuration store is read by the library alone.
+enum tOtherView { kOtherViewNone, kOtherViewHoldsDword, kOtherViewUnknown };
+tOtherView dwordInSixtyFourBitView(const std::string& key, const std::string& name);
+
+// What the platform answer is computed from: "GetVersionExA and IsWow64Process" on Windows,
+// the kernel's name, release and machine from uname elsewhere.
+std::string platformSource();
+
+// Sets an environment variable of the process (UTF-8), as the C runtime's getenv of the
+// libraries beneath then sees it.
+void setEnvironment(const std::string& name, const std::string& value);
+
 // True on Windows, where '\' separates path components and drive letters exist.
 bool windowsPaths();
 

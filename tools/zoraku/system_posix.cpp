@@ -1,8 +1,10 @@
 // The tool's OS calls on POSIX systems.
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include "system.h"
@@ -67,6 +69,20 @@ bool narrowPath(const std::string& path, std::string& narrow) {
 std::string fromNarrow(const std::string& narrow) { return narrow; }
 
 std::string narrowCodePageName() { return std::string(); }
+
+tOtherView dwordInSixtyFourBitView(const std::string&, const std::string&) {
+  return kOtherViewUnknown;
+}
+
+std::string platformSource() {
+  struct utsname names;
+  if (uname(&names) != 0) return "uname (no answer)";
+  return std::string("uname: ") + names.sysname + " " + names.release + " " + names.machine;
+}
+
+void setEnvironment(const std::string& name, const std::string& value) {
+  setenv(name.c_str(), value.c_str(), 1);
+}
 
 bool windowsPaths() { return false; }
 

@@ -1,8 +1,12 @@
 // The tool's OS calls on Windows: wide calls throughout, so that no text ever passes the
 // ANSI code page's best-fit conversion on its way in or out.
+#include <stdlib.h>
 #include <windows.h>
 #include <shellapi.h>
 
+#include <zoraku/filesystem.h>
+
+#include "library_text.h"
 #include "system.h"
 #include "text.h"
 
@@ -26,7 +30,11 @@ HANDLE handleOf(tStream stream) {
 
 // A path beyond the classic limit, in the form that lifts it (\\?\C:\..., \\?\UNC\...).
 std::wstring extendedPath(const std::wstring& path) {
-  if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  // A device form (\\?\, \\.\, the NT form \??\) is taken by the system as it stands.
+  if (path.size() < MAX_PATH - 12 || path.compare(0, 4, L"\\\\?\\") == 0 ||
+      path.compare(0, 4, L"\\\\.\\") == 0 || path.compare(0, 4, L"\\??\\") == 0) {
+    return path;
+  }
   const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return path;
   std::wstring full(needed, L'\0');
@@ -91,6 +99,11 @@ int closeStdout(bool nothingWritten) {
 }
 
 std::string errorText(int osError) {
+  // The library's own code in a tree removal's report: no system text exists for it.
+  if (static_cast<nZORAK100::u32>(osError) == nZORAK100::kTreeErrorStillPresent) {
+    return "still present after the delete; another program may hold it open, or the system "
+           "did not carry the delete out";
+  }
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -113,7 +126,12 @@ tProbe probeEntry(const std::string& path) {
     return {kProbeExists, 0};
   }
   const int error = static_cast<int>(GetLastError());
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return {kProbeMissing, error};
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+    // Under Wine a host link whose target is missing is no entry to GetFileAttributes; the
+    // library still sees the link, and the removal is its to refuse.
+    if (nZORAK100::pathExists(toLibraryWide(path)) != 0) return {kProbeExists, 0};
+    return {kProbeMissing, error};
+  }
   return {kProbeFailed, error};
 }
 
@@ -160,6 +178,32 @@ std::string fromNarrow(const std::string& narrow) {
 }
 
 std::string narrowCodePageName() { return "code page " + std::to_string(GetACP()); }
+
+tOtherView dwordInSixtyFourBitView(const std::string& key, const std::string& name) {
+  // Only a 32-bit process on 64-bit Windows has another view; elsewhere the flag is ignored
+  // and the one view is the one the library reads.
+  BOOL wow64 = FALSE;
+  if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return kOtherViewNone;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, toWide(key).c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                    &opened) != ERROR_SUCCESS) {
+    return kOtherViewNone;
+  }
+  DWORD type = 0;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  const LONG result = RegQueryValueExW(opened, toWide(name).c_str(), nullptr, &type,
+                                       reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(opened);
+  return result == ERROR_SUCCESS && type == REG_DWORD ? kOtherViewHoldsDword : kOtherViewNone;
+}
+
+std::string platformSource() { return "GetVersionExA and IsWow64Process"; }
+
+void setEnvironment(const std::string& name, const std::string& value) {
+  // The C runtime's own copy, which getenv in the DLLs (the same msvcrt) reads.
+  _wputenv(toWide(name + "=" + value).c_str());
+}
 
 bool windowsPaths() { return true; }
 

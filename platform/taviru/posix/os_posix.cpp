@@ -40,22 +40,44 @@ bool ownDirectory(char* buffer, size_t size) {
   return true;
 }
 
-tLogFileOpen openLogFile(const char* path, void** file) {
+namespace {
+bool isNullDevice(const struct stat& facts) {
+  struct stat null;
+  return S_ISCHR(facts.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         facts.st_rdev == null.st_rdev;
+}
+}  // namespace
+
+tLogPath inspectLogPath(const char* path, tLogIdentity* identity) {
+  identity->device = 0;
+  identity->file = 0;
+  struct stat facts;
+  if (stat(path, &facts) != 0) return errno == ENOENT ? kLogPathMissing : kLogPathUnreachable;
+  if (isNullDevice(facts)) return kLogPathDiscard;
+  if (!S_ISREG(facts.st_mode)) return kLogPathNotRegular;
+  identity->device = static_cast<uint64_t>(facts.st_dev);
+  identity->file = static_cast<uint64_t>(facts.st_ino);
+  return kLogPathFile;
+}
+
+bool openLogFile(const char* path, void** file, tLogIdentity* identity) {
   *file = nullptr;
   int fd;
   do {
-    // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) instead of waiting for one.
+    // The path was seen as a regular file or as nothing; O_NONBLOCK and O_NOCTTY keep a FIFO
+    // or a terminal put there since from holding the open up or taking the process over.
     fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
-  // ENXIO: a FIFO without a reader; EISDIR: a directory, which can never take lines either.
-  if (fd < 0) return errno == ENXIO || errno == EISDIR ? kLogFileNotRegular : kLogFileFailed;
+  if (fd < 0) return false;
   struct stat facts;
   if (fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
     close(fd);
-    return kLogFileNotRegular;
+    return false;
   }
+  identity->device = static_cast<uint64_t>(facts.st_dev);
+  identity->file = static_cast<uint64_t>(facts.st_ino);
   *file = reinterpret_cast<void*>(static_cast<intptr_t>(fd) + 1);
-  return kLogFileOpened;
+  return true;
 }
 
 void writeLogFile(void* file, const char* text, size_t length) {

@@ -2,21 +2,22 @@
 //
 // WARNING: only Win32 code goes here; the portable algorithms live in src/filesystem/.
 //
-// The listing, the path queries and the single removals are the plain calls (FindFirstFile,
-// GetFileAttributes, CreateDirectory, RemoveDirectory, DeleteFile), in their wide forms; a
-// path too long for the plain calls is handed over in the \\?\ form of its full path
-// (tSystemPath). Every removal that the system reports as done is checked afterwards
-// (confirmRemoved): Wine deletes when the last handle closes and drops a refusal there.
-// The tree walk is held together by handles:
+// The listing, the path queries and directory creation are the plain calls (FindFirstFile,
+// GetFileAttributes, CreateDirectory), in their wide forms; a path too long for the plain
+// calls is handed over in the \\?\ form of its full path (tSystemPath). Every removal, single
+// or in the walk, goes through a handle opened on the entry itself and checked (refusalFor),
+// and is confirmed afterwards (confirmGone): Wine deletes when the last handle closes and drops
+// a refusal there. The tree walk is held together by handles:
 //   - every directory of the walk is held open, without delete sharing, from the moment it is
 //     checked until it is removed, so no other Windows program can rename or replace it
 //     meanwhile; its entries are read from that handle (FileIdBothDirectoryInfo), never
 //     through its path;
 //   - an entry is opened with FILE_FLAG_OPEN_REPARSE_POINT and must, on its handle, still be
 //     what the listing saw: a reparse point that stands for another name (symbolic link,
-//     junction) is never entered, and an object whose file id differs from the listed one is
+//     junction) is never entered, an object whose file id differs from the listed one is
 //     refused, which catches a link that the OS followed on open (Wine does) and any other
-//     replacement;
+//     replacement, and so is a file or link whose handle the system names elsewhere than the
+//     entry's place, which is all that shows a host link to a file under Wine;
 //   - removal goes through the checked handle (a delete disposition), so a link goes as the
 //     link itself; where the OS cannot show a link on its handle, the link is refused rather
 //     than removed by path.
@@ -25,6 +26,7 @@
 // process under Wine, or a driver) can redirect that open; the id check refuses what it
 // reaches unless it is the very object listed.
 #include <taviru/language.h>
+#include <zoraku/filesystem.h>
 #include "os/fs.h"
 
 #include <windows.h>
@@ -39,6 +41,19 @@ namespace nOs {
 namespace {
 
 // ---- Paths handed to the wide calls -------------------------------------------------
+
+bool isPathSeparator(WCHAR c) { return c == L'\\' || c == L'/'; }
+
+// The length of the device prefix path begins with, else 0: \\?\ and \\.\ (either separator)
+// and the NT form \??\ (backslashes only), which the system hands to the object namespace as
+// it stands, exactly like \\?\. Text behind such a prefix is never resolved.
+size_t devicePrefixLength(const WCHAR* path) {
+  if (isPathSeparator(path[0]) && isPathSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
+      isPathSeparator(path[3]))
+    return 4;
+  if (path[0] == L'\\' && path[1] == L'?' && path[2] == L'?' && path[3] == L'\\') return 4;
+  return 0;
+}
 
 // From this length on a plain path may fail where the system's limits bite (CreateDirectory
 // takes at most MAX_PATH - 12 units, the other calls MAX_PATH - 1), so such a path is given
@@ -94,12 +109,11 @@ class tSystemPath {
   u32 error() const { return error_; }
 
  private:
-  static bool isSeparator(WCHAR c) { return c == L'\\' || c == L'/'; }
+  static bool isSeparator(WCHAR c) { return isPathSeparator(c); }
 
   void makeLong(const WCHAR* path, bool search) {
-    // Already in a device form (\\?\ or \\.\): the caller chose how the system reads it.
-    if (isSeparator(path[0]) && isSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
-        isSeparator(path[3])) {
+    // Already in a device form: the caller chose how the system reads it.
+    if (devicePrefixLength(path) != 0) {
       copy(path, wcslen(path));
       return;
     }
@@ -146,13 +160,11 @@ class tSystemPath {
     }
     const WCHAR* rest = full;
     const WCHAR* prefix = L"\\\\?\\";
-    if (full[0] == L'\\' && full[1] == L'\\') {
-      if ((full[2] == L'?' || full[2] == L'.') && full[3] == L'\\') {
-        prefix = L"";  // resolved into a device path (a reserved name such as NUL)
-      } else {
-        prefix = L"\\\\?\\UNC";
-        rest = full + 1;
-      }
+    if (devicePrefixLength(full) != 0) {
+      prefix = L"";  // resolved into a device path (a reserved name such as NUL)
+    } else if (full[0] == L'\\' && full[1] == L'\\') {
+      prefix = L"\\\\?\\UNC";
+      rest = full + 1;
     }
     size_t prefixLength = wcslen(prefix);
     size_t restLength = wcslen(rest);
@@ -299,7 +311,7 @@ void winFindCloseW(tFindRecordW& record) {
 
 void winClearLastError() { SetLastError(0); }
 
-// ---- Path queries and changes --------------------------------------------------------
+// ---- Path queries ----------------------------------------------------------------------
 
 // The code behind the last failed walk call or removal of this thread (walkTakeOsError).
 thread_local u32 tWalkOsError = 0;
@@ -312,16 +324,66 @@ u32 ownRefusal(u32 code) {
   tWalkOsError = 0;
   return code;
 }
+// An entry that the system reported removed is still there: refused as the system refuses a
+// removal, with the library's own code for the report.
+u32 stillPresent() {
+  tWalkOsError = kTreeErrorStillPresent;
+  return kFsErrorAccessDenied;
+}
 
 u32 outcome(BOOL done) { return done ? kFsErrorNone : failure(GetLastError()); }
 
+// Under Wine a host symbolic link whose target cannot be reached (dangling, a loop) is no
+// entry to GetFileAttributes (ERROR_FILE_NOT_FOUND, ERROR_CANT_RESOLVE_FILENAME) or to any
+// open, and the directory listing leaves it out. A search for its exact name still tells: it
+// ends in ERROR_NO_MORE_FILES where a name that is not there ends in ERROR_FILE_NOT_FOUND. The
+// directory then holds an entry of that name that the system cannot describe, which only such
+// a link can be: every other entry describes itself.
+bool isUndescribedEntry(const WCHAR* path) {
+  const WCHAR* name = path;
+  for (const WCHAR* c = path; *c != 0; ++c) {
+    if (isPathSeparator(*c)) name = c + 1;
+  }
+  if (*name == 0 || wcspbrk(name, L"*?<>\"") != nullptr) return false;  // no exact name
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(path, &data);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    return false;
+  }
+  return GetLastError() == ERROR_NO_MORE_FILES;
+}
+
+// The attribute word of the entry itself at path (a text for the wide calls), or the
+// system's reason why there is none (ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND: no such
+// entry). An entry that the system cannot describe is a link: FILE_ATTRIBUTE_REPARSE_POINT.
+u32 entryAttributes(const WCHAR* path, u32& attributes) {
+  DWORD shown = GetFileAttributesW(path);
+  if (shown != INVALID_FILE_ATTRIBUTES) {
+    attributes = shown;
+    return kFsErrorNone;
+  }
+  DWORD error = GetLastError();
+  if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_CANT_RESOLVE_FILENAME) &&
+      isUndescribedEntry(path)) {
+    attributes = FILE_ATTRIBUTE_REPARSE_POINT;
+    return kFsErrorNone;
+  }
+  attributes = kFsNoAttributes;
+  return error != kFsErrorNone ? error : kFsErrorGeneral;
+}
+
 u32 winGetAttributesA(const char* path) {
   tSystemPath system(path);
-  return system.text() != nullptr ? GetFileAttributesW(system.text()) : kFsNoAttributes;
+  u32 attributes = kFsNoAttributes;
+  if (system.text() != nullptr) entryAttributes(system.text(), attributes);
+  return attributes;
 }
 u32 winGetAttributesW(const tWChar* path) {
   tSystemPath system(path);
-  return system.text() != nullptr ? GetFileAttributesW(system.text()) : kFsNoAttributes;
+  u32 attributes = kFsNoAttributes;
+  if (system.text() != nullptr) entryAttributes(system.text(), attributes);
+  return attributes;
 }
 
 // Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
@@ -331,48 +393,11 @@ u32 winGetAttributesW(const tWChar* path) {
 #endif
 bool isLinkTag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
 
-bool handleShowsLink(HANDLE handle, bool* followed);
+// ---- Handles ---------------------------------------------------------------------------
 
-bool winIsLink(const char* path) {
-  tSystemPath system(path);
-  if (system.text() == nullptr) return false;
-  DWORD attributes = GetFileAttributesW(system.text());
-  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    return false;
-  HANDLE handle = CreateFileW(system.text(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                              nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return true;  // a reparse point whose tag stays unknown
-  bool followed = false;
-  bool link = handleShowsLink(handle, &followed);
-  CloseHandle(handle);
-  return link || followed;
-}
-
-u32 confirmRemoved(const WCHAR* path, u64 id);
-
-u32 winCreateDirectory(const char* path) {
-  tSystemPath system(path);
-  if (system.text() == nullptr) return failure(system.error());
-  return outcome(CreateDirectoryW(system.text(), nullptr));
-}
-
-u32 winRemoveDirectory(const char* path) {
-  tSystemPath system(path);
-  if (system.text() == nullptr) return failure(system.error());
-  if (!RemoveDirectoryW(system.text())) return failure(GetLastError());
-  return confirmRemoved(system.text(), 0);
-}
-
-u32 winDeleteFile(const char* path) {
-  tSystemPath system(path);
-  if (system.text() == nullptr) return failure(system.error());
-  if (!DeleteFileW(system.text())) return failure(GetLastError());
-  return confirmRemoved(system.text(), 0);
-}
-
-// ---- Handles of the walk -------------------------------------------------------------
+const DWORD kShareWithoutDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+const DWORD kOpenEntryFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
 // A narrow path in wide text, through the code page the A functions use.
 WCHAR* widePath(const char* path, size_t* length) {
@@ -386,9 +411,87 @@ WCHAR* widePath(const char* path, size_t* length) {
   return wide;
 }
 
-const DWORD kShareWithoutDelete = FILE_SHARE_READ | FILE_SHARE_WRITE;
-const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-const DWORD kOpenEntryFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+// Entries of a held directory are opened relative to its handle (NtCreateFile with a root
+// directory), so no path is resolved again and an ancestor renamed meanwhile cannot redirect
+// the open.
+struct tNtStatusBlock {
+  union {
+    LONG status;
+    void* pointer;
+  };
+  ULONG_PTR information;
+};
+struct tNtName {  // UNICODE_STRING
+  USHORT length;
+  USHORT maximumLength;
+  const WCHAR* buffer;
+};
+struct tNtObjectAttributes {
+  ULONG length;
+  HANDLE root;
+  tNtName* name;
+  ULONG attributes;
+  void* securityDescriptor;
+  void* securityQualityOfService;
+};
+typedef LONG(NTAPI* tNtCreateFile)(HANDLE*, ACCESS_MASK, tNtObjectAttributes*, tNtStatusBlock*,
+                                   LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*, ULONG);
+typedef ULONG(NTAPI* tRtlNtStatusToDosError)(LONG);
+typedef LONG(NTAPI* tNtQueryObject)(HANDLE, ULONG, void*, ULONG, ULONG*);
+
+const ULONG kObjCaseInsensitive = 0x40;
+const ULONG kFileOpen = 1;
+const ULONG kFileDirectoryFile = 0x1;
+const ULONG kFileSynchronousIoNonalert = 0x20;
+const ULONG kFileNonDirectoryFile = 0x40;
+const ULONG kFileOpenForBackupIntent = 0x4000;
+const ULONG kFileOpenReparsePoint = 0x200000;
+const LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+
+struct tNtCalls {
+  tNtCreateFile create;
+  tRtlNtStatusToDosError toDosError;
+  tNtQueryObject queryObject;
+};
+
+const tNtCalls& ntCalls() {
+  static const tNtCalls calls = [] {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    tNtCalls c;
+    c.create = reinterpret_cast<tNtCreateFile>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
+    c.toDosError = reinterpret_cast<tRtlNtStatusToDosError>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
+    c.queryObject = reinterpret_cast<tNtQueryObject>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryObject")));
+    if (c.create == nullptr || c.toDosError == nullptr) c.create = nullptr;
+    return c;
+  }();
+  return calls;
+}
+
+// Opens name (length units) relative to the directory handle root; the Win32 error on failure
+// (and the NT status in *ntStatus when asked). kFsErrorGeneral without the NT calls, so that
+// the caller falls back to the path.
+u32 openRelative(HANDLE root, const WCHAR* name, size_t length, ACCESS_MASK access, ULONG share,
+                 ULONG options, HANDLE* handle, LONG* ntStatus = nullptr) {
+  const tNtCalls& nt = ntCalls();
+  if (nt.create == nullptr || length * sizeof(WCHAR) > 0xFFFE) return kFsErrorGeneral;
+  tNtName text = {static_cast<USHORT>(length * sizeof(WCHAR)),
+                  static_cast<USHORT>(length * sizeof(WCHAR)), name};
+  tNtObjectAttributes attributes = {sizeof attributes, root, &text, kObjCaseInsensitive,
+                                    nullptr, nullptr};
+  tNtStatusBlock io;
+  LONG status = nt.create(handle, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share,
+                          kFileOpen,
+                          options | kFileOpenReparsePoint | kFileOpenForBackupIntent |
+                              kFileSynchronousIoNonalert,
+                          nullptr, 0);
+  if (ntStatus != nullptr) *ntStatus = status;
+  if (status >= 0) return kFsErrorNone;
+  *handle = INVALID_HANDLE_VALUE;
+  return failure(nt.toDosError(status));
+}
 
 // What an opened handle is.
 struct tHandleFacts {
@@ -415,19 +518,12 @@ bool handleShowsLink(HANDLE handle, bool* followed) {
 // NtQueryInformationFile's FileInternalInformation: GetFileInformationByHandle gives the same
 // number but gathers volume data too, which costs Wine hundreds of microseconds a call.
 u64 fileIndexOf(HANDLE handle) {
-  struct tStatusBlock {
-    union {
-      LONG status;
-      void* pointer;
-    };
-    ULONG_PTR information;
-  };
-  typedef LONG(NTAPI * tQueryInformationFile)(HANDLE, tStatusBlock*, void*, ULONG, ULONG);
+  typedef LONG(NTAPI * tQueryInformationFile)(HANDLE, tNtStatusBlock*, void*, ULONG, ULONG);
   static tQueryInformationFile query = reinterpret_cast<tQueryInformationFile>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
   const ULONG kFileInternalInformation = 6;
   if (query != nullptr) {
-    tStatusBlock io;
+    tNtStatusBlock io;
     LARGE_INTEGER index;
     if (query(handle, &io, &index, sizeof index, kFileInternalInformation) >= 0)
       return static_cast<uint64_t>(index.QuadPart);
@@ -452,17 +548,6 @@ bool factsOf(HANDLE handle, tHandleFacts& facts) {
 // all bits set, are not compared).
 bool sameObject(u64 listed, u64 opened) {
   return listed == 0 || listed == ~uint64_t(0) || opened == 0 || listed == opened;
-}
-
-// Deletes what handle refers to once it is closed, and confirms that it went; the handle is
-// closed either way. path and id name the object as in confirmRemoved.
-u32 deleteThroughHandle(HANDLE handle, const WCHAR* path, u64 id) {
-  // Set by position: some headers' DeleteFile macro renames the member.
-  FILE_DISPOSITION_INFO disposition = {TRUE};
-  u32 error = outcome(SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                                 sizeof disposition));
-  CloseHandle(handle);
-  return error == kFsErrorNone ? confirmRemoved(path, id) : error;
 }
 
 // Whether a mount-point reparse point (tag IO_REPARSE_TAG_MOUNT_POINT, shared with junctions)
@@ -494,51 +579,210 @@ bool isVolumeMountPoint(HANDLE handle, DWORD tag) {
   return length >= kVolumeLength && memcmp(name, kVolume, kVolumeLength * sizeof(WCHAR)) == 0;
 }
 
-// Removes a file or a link (the link itself) named by a wide path; listedId as in sameObject.
-u32 removeEntryAt(const WCHAR* path, bool expectLink, u64 listedId) {
-  tSystemPath system(path);
-  if (system.text() == nullptr) return failure(system.error());
-  HANDLE handle = CreateFileW(system.text(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                              OPEN_EXISTING, kOpenEntryFlags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return failure(GetLastError());
-  tHandleFacts facts = {};
-  if (!factsOf(handle, facts)) {
-    u32 error = failure(GetLastError());
-    CloseHandle(handle);
-    return error;
-  }
-  // Whether the open followed a link; for other entries the id check answers that.
-  bool followed = false;
-  if (expectLink && !(facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    DWORD shown = GetFileAttributesW(system.text());
-    followed = shown != INVALID_FILE_ATTRIBUTES && (shown & FILE_ATTRIBUTE_REPARSE_POINT);
-  }
-  u32 refusal = kFsErrorNone;
-  if (followed) {
-    refusal = kFsErrorStoppedOnLink;  // the OS followed the link: it cannot remove it itself
-  } else if (!sameObject(listedId, facts.id)) {
-    refusal = kFsErrorStoppedOnLink;  // not what was listed: reached through a new link?
-  } else if (expectLink && !facts.link) {
-    refusal = kFsErrorStoppedOnLink;  // the OS followed the link: it cannot remove it itself
-  } else if (!facts.link && (facts.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    refusal = kFsErrorAccessDenied;   // a directory now, as DeleteFile would say
-  } else if (isVolumeMountPoint(handle, facts.tag)) {
-    refusal = kFsErrorAccessDenied;   // another volume: never crossed, never removed
-  }
-  if (refusal != kFsErrorNone) {
-    CloseHandle(handle);
-    return ownRefusal(refusal);
-  }
-  return deleteThroughHandle(handle, path, facts.id);
+// ---- Where a handle is -----------------------------------------------------------------
+//
+// Under Wine every open of a host symbolic link opens its target (the wine server resolves
+// the link, FILE_OPEN_REPARSE_POINT or not), and a delete through that handle deletes the
+// target. A host link to a file shows nothing of the link: its attributes (0x20), its listing,
+// and its handle's attributes, reparse tag and file id are the target's. The name the system
+// gives the opened object is not (NtQueryObject's ObjectNameInformation, "\??\Z:\dir\name"
+// under Wine): it is where the object is, so a handle opened for the entry N of the directory
+// D is that entry itself exactly when its name is D's name, a separator, and N. Wine gives
+// names without the trailing dots and spaces of their components, so N counts without them
+// too; the one object that could pass so is a sibling of N in D, never one outside D.
+// Where the system gives an object no name (under Wine: its host path is over 4,096 bytes, or
+// a host program moved its directory after it was opened), Wine cannot delete it either, its
+// delete going by that host path; the check after each removal then finds it still there.
+
+enum tPlace { kPlaceEntry, kPlaceElsewhere, kPlaceUnknown };
+
+// OBJECT_NAME_INFORMATION; the name's units follow it.
+struct tObjectName {
+  USHORT length;
+  USHORT maximumLength;
+  WCHAR* buffer;
+};
+const ULONG kObjectNameInformation = 1;
+
+// Bytes of a name query that holds an entry's name in a directory of dirLength units.
+size_t entryQueryBytes(size_t dirLength) {
+  return (sizeof(tObjectName) + (dirLength + MAX_PATH + 3) * sizeof(WCHAR) + 7) & ~size_t(7);
 }
 
-u32 winRemoveLink(const char* path) {
-  tSystemPath system(path);
-  if (system.text() == nullptr) return failure(system.error());
-  return removeEntryAt(system.text(), true, 0);
+// Asks the system for the name of handle into buffer (bytes long, pointer-aligned): 1 with
+// the name in *name/*length; 0 when it gives none; -1 when it is longer than the buffer holds
+// (*needed: the bytes it takes, 0 when not told).
+int queryName(HANDLE handle, void* buffer, size_t bytes, const WCHAR** name, size_t* length,
+              ULONG* needed) {
+  *needed = 0;
+  tNtQueryObject query = ntCalls().queryObject;
+  if (query == nullptr || bytes > 0xFFFFFFFFu) return 0;
+  LONG status = query(handle, kObjectNameInformation, buffer, static_cast<ULONG>(bytes), needed);
+  const LONG kBufferOverflow = static_cast<LONG>(0x80000005);
+  const LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+  const LONG kBufferTooSmall = static_cast<LONG>(0xC0000023);
+  if (status == kBufferOverflow || status == kInfoLengthMismatch || status == kBufferTooSmall)
+    return -1;
+  const tObjectName* shown = static_cast<const tObjectName*>(buffer);
+  if (status < 0 || shown->length == 0 || shown->buffer == nullptr) return 0;
+  *name = shown->buffer;
+  *length = shown->length / sizeof(WCHAR);
+  return 1;
 }
 
-const LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+// The system's name of a directory's handle, with room to ask for its entries' names: in
+// the record itself for names up to a few hundred units, on the heap beyond.
+struct tNameRecord {
+  alignas(8) unsigned char storage[2048];
+  unsigned char* block;  // storage or the heap: the query room for entries, then the name
+  const WCHAR* name;     // null when the system gives none
+  size_t length;
+};
+
+void releaseName(tNameRecord& record) {
+  if (record.block != record.storage) moduleRelease(record.block);
+  record.block = nullptr;
+  record.name = nullptr;
+  record.length = 0;
+}
+
+u32 recordName(HANDLE handle, tNameRecord& record) {
+  record.block = nullptr;
+  record.name = nullptr;
+  record.length = 0;
+  void* grown = nullptr;
+  const WCHAR* name = nullptr;
+  size_t length = 0;
+  ULONG needed = 0;
+  int got = queryName(handle, record.storage, sizeof record.storage, &name, &length, &needed);
+  if (got < 0 && needed > sizeof record.storage) {
+    grown = moduleAllocate(needed);
+    if (grown == nullptr) return kFsErrorNotEnoughMemory;
+    got = queryName(handle, grown, needed, &name, &length, &needed);
+  }
+  if (got <= 0) length = 0;  // no name, or one that keeps growing: none
+  const size_t query = entryQueryBytes(length);
+  const size_t bytes = query + (length + 1) * sizeof(WCHAR);
+  record.block = bytes <= sizeof record.storage
+                     ? record.storage
+                     : static_cast<unsigned char*>(moduleAllocate(bytes));
+  if (record.block == nullptr) {
+    moduleRelease(grown);
+    return kFsErrorNotEnoughMemory;
+  }
+  WCHAR* copy = reinterpret_cast<WCHAR*>(record.block + query);
+  if (got > 0) memmove(copy, name, length * sizeof(WCHAR));  // may overlap within storage
+  copy[length] = 0;
+  if (got > 0) {
+    record.name = copy;
+    record.length = length;
+  }
+  moduleRelease(grown);
+  return kFsErrorNone;
+}
+
+// Where a handle whose name is shown (null: none) is, taken for the entry name (length units)
+// of the directory of record.
+tPlace placeOfName(const WCHAR* shown, size_t shownLength, const tNameRecord& record,
+                   const WCHAR* name, size_t length) {
+  if (shown == nullptr) return kPlaceUnknown;
+  if (record.name == nullptr) return kPlaceElsewhere;
+  const size_t dir = record.length;
+  if (shownLength < dir || memcmp(shown, record.name, dir * sizeof(WCHAR)) != 0)
+    return kPlaceElsewhere;
+  size_t at = dir;
+  if (dir == 0 || record.name[dir - 1] != L'\\') {  // a root's name ends in its separator
+    if (at >= shownLength || shown[at] != L'\\') return kPlaceElsewhere;
+    ++at;
+  }
+  size_t rest = shownLength - at;
+  size_t cut = length;
+  while (cut > 0 && (name[cut - 1] == L'.' || name[cut - 1] == L' ')) --cut;
+  if ((rest == length || (rest == cut && cut != 0)) &&
+      memcmp(shown + at, name, rest * sizeof(WCHAR)) == 0)
+    return kPlaceEntry;
+  return kPlaceElsewhere;
+}
+
+tPlace placeOf(HANDLE handle, const tNameRecord& record, const WCHAR* name, size_t length) {
+  const WCHAR* shown = nullptr;
+  size_t shownLength = 0;
+  ULONG needed;
+  int got = queryName(handle, record.block, entryQueryBytes(record.length), &shown, &shownLength,
+                      &needed);
+  if (got < 0) return kPlaceElsewhere;  // longer than any entry of the directory could be
+  return placeOfName(got > 0 ? shown : nullptr, shownLength, record, name, length);
+}
+
+// ---- Removal through handles -----------------------------------------------------------
+
+enum tExpect { kExpectFile, kExpectDirectory, kExpectLink };
+
+// Why the entry behind handle may not be removed through it (the thread's OS error set as
+// for any refusal), or 0. facts: the handle's; listedId: the file id the listing showed (0:
+// none); place: where the handle's name says it is; shownLink: where the entry was found (its
+// listing, its directory's search), it showed itself as a link, which a handle without a
+// reparse point contradicts.
+u32 refusalFor(HANDLE handle, const tHandleFacts& facts, tExpect expect, u64 listedId,
+               tPlace place, bool shownLink) {
+  const bool reparse = (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const bool directory = (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (shownLink && !reparse) return ownRefusal(kFsErrorStoppedOnLink);  // the OS followed it
+  // Not what was listed, or a file or link not where it was listed: reached through a link
+  // (or replaced). A directory's name is no check: the root of a mapped drive is named by
+  // that drive, not by its parent's name, and the listing shows a host link to a directory.
+  if (!sameObject(listedId, facts.id) || (place == kPlaceElsewhere && expect != kExpectDirectory))
+    return ownRefusal(kFsErrorStoppedOnLink);
+  if (expect == kExpectLink && !facts.link) return ownRefusal(kFsErrorStoppedOnLink);
+  if (expect == kExpectFile && directory && !facts.link)
+    return ownRefusal(kFsErrorAccessDenied);  // a directory, as DeleteFile would say
+  if (expect == kExpectDirectory && !directory) return failure(ERROR_DIRECTORY);
+  if (isVolumeMountPoint(handle, facts.tag)) return ownRefusal(kFsErrorAccessDenied);
+  return kFsErrorNone;
+}
+
+u32 confirmRemoved(const WCHAR* path, u64 id);
+
+// A delete that the system reported as done must have happened: Wine deletes only when the
+// last handle closes, by the host path, and drops what fails there (an immutable file, a
+// directory the server may not write, a host path over 4,096 bytes, a directory a host
+// program moved after it was opened). So the entry is looked for again in its directory,
+// relative to the directory's handle, which sees it wherever its directory now is: gone,
+// delete-pending (another handle is still open on it: Windows shows that, Wine does not), or
+// its name now held by another object than id (0: unknown) all count as removed; an entry
+// still there is refused with kTreeErrorStillPresent. path: the entry's, for the system
+// without relative opens.
+u32 confirmGone(HANDLE dir, const WCHAR* name, size_t length, u64 id, const WCHAR* path) {
+  if (ntCalls().create == nullptr) return confirmRemoved(path, id);
+  HANDLE handle;
+  LONG nt = 0;
+  u32 error = openRelative(dir, name, length, FILE_READ_ATTRIBUTES, kShareAll, 0, &handle, &nt);
+  if (error != kFsErrorNone) {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        nt == kStatusDeletePending)
+      return kFsErrorNone;
+    return stillPresent();
+  }
+  FILE_STANDARD_INFO standard;
+  bool pending =
+      GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard) &&
+      standard.DeletePending;
+  bool other = id != 0 && !sameObject(id, fileIndexOf(handle));
+  CloseHandle(handle);
+  return pending || other ? kFsErrorNone : stillPresent();
+}
+
+// Deletes what handle refers to once it is closed, and confirms it gone from its directory
+// (confirmGone); the handle is closed either way.
+u32 deleteThrough(HANDLE handle, HANDLE dir, const WCHAR* name, size_t length, u64 id,
+                  const WCHAR* path) {
+  // Set by position: some headers' DeleteFile macro renames the member.
+  FILE_DISPOSITION_INFO disposition = {TRUE};
+  u32 error = outcome(SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                                 sizeof disposition));
+  CloseHandle(handle);
+  return error == kFsErrorNone ? confirmGone(dir, name, length, id, path) : error;
+}
 
 // The NT status behind the thread's last error, which alone tells a delete-pending entry
 // from a refused one (both are ERROR_ACCESS_DENIED); 0 where the system does not keep it.
@@ -553,12 +797,9 @@ bool isDeletePendingError(DWORD error) {
   return error == ERROR_ACCESS_DENIED && lastNtStatus() == kStatusDeletePending;
 }
 
-// A removal that the system reported as done must have happened: the entry at path is gone,
-// or it is delete-pending (another handle is still open on it), or the name now holds another
-// object than id (0: unknown, then whatever holds the name counts as the entry). Wine deletes
-// only when the last handle closes and drops a refusal there (an immutable file, a directory
-// the server may not write), so a removal it reported can still have left the entry in place:
-// that is ERROR_ACCESS_DENIED here.
+// confirmGone by path, where no relative open can be made: the entry at path is gone, or
+// delete-pending, or the name now holds another object than id (0: unknown, then whatever
+// holds the name counts as the entry).
 u32 confirmRemoved(const WCHAR* path, u64 id) {
   tSystemPath system(path);
   if (system.text() == nullptr) return kFsErrorNone;  // nothing to ask with: take the word
@@ -573,7 +814,7 @@ u32 confirmRemoved(const WCHAR* path, u64 id) {
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
         isDeletePendingError(error))
       return kFsErrorNone;
-    return ownRefusal(kFsErrorAccessDenied);
+    return stillPresent();
   }
   FILE_STANDARD_INFO standard;
   bool pending =
@@ -581,87 +822,205 @@ u32 confirmRemoved(const WCHAR* path, u64 id) {
       standard.DeletePending;
   bool other = id != 0 && !sameObject(id, fileIndexOf(handle));
   CloseHandle(handle);
-  return pending || other ? kFsErrorNone : ownRefusal(kFsErrorAccessDenied);
+  return pending || other ? kFsErrorNone : stillPresent();
 }
+
+// ---- Links and single removals -----------------------------------------------------------
+
+bool winIsRootDirectory(const char* path);
+
+// An entry named by a path (a text for the wide calls), opened on the entry itself as far as
+// the system lets it be (FILE_FLAG_OPEN_REPARSE_POINT; by the path, then relative to its
+// directory as the walk opens entries): the handle and what it is, the handle of the
+// directory that holds the entry, the entry's name as that directory lists it, and where the
+// handle's name says the object is. error: 0 when all of that is known, else the
+// system's reason for the step that failed (not yet the thread's walk error).
+class tNamedEntry {
+ public:
+  tNamedEntry(const WCHAR* path, DWORD access)
+      : error(kFsErrorNone), handle(INVALID_HANDLE_VALUE), directory(INVALID_HANDLE_VALUE),
+        nameLength(0), place(kPlaceElsewhere), shownLink(false), full_(nullptr) {
+    facts = {};
+    record_.block = nullptr;
+    handle = CreateFileW(path, access, kShareAll, nullptr, OPEN_EXISTING, kOpenEntryFlags,
+                         nullptr);
+    if (handle == INVALID_HANDLE_VALUE || !factsOf(handle, facts)) {
+      error = GetLastError();
+      return;
+    }
+    // The entry's full path: what the system makes of the text (a device form it takes as it
+    // stands), without closing separators; the directory is what comes before the last one.
+    // No allocation for the paths of ordinary length.
+    size_t length = wcslen(path);
+    if (devicePrefixLength(path) != 0) {
+      full_ = length < kFullStorage ? fullStorage_
+                                    : static_cast<WCHAR*>(moduleAllocate((length + 1) * sizeof(WCHAR)));
+      if (full_ != nullptr) memcpy(full_, path, (length + 1) * sizeof(WCHAR));
+    } else {
+      // GetFullPathNameW answers the length when the text fits, else the room it needs.
+      DWORD got = GetFullPathNameW(path, kFullStorage, fullStorage_, nullptr);
+      if (got == 0) {
+        error = GetLastError();
+        return;
+      }
+      full_ = fullStorage_;
+      length = got;
+      if (got >= kFullStorage) {
+        full_ = static_cast<WCHAR*>(moduleAllocate(got * sizeof(WCHAR)));
+        length = full_ != nullptr ? GetFullPathNameW(path, got, full_, nullptr) : 0;
+        if (full_ != nullptr && (length == 0 || length >= got)) {
+          error = length == 0 ? GetLastError() : kFsErrorGeneral;
+          return;
+        }
+      }
+    }
+    if (full_ == nullptr) {
+      error = kFsErrorNotEnoughMemory;
+      return;
+    }
+    while (length > 0 && isPathSeparator(full_[length - 1])) full_[--length] = 0;
+    size_t slash = length;
+    while (slash > 0 && !isPathSeparator(full_[slash - 1])) --slash;
+    if (slash == 0 || slash == length) {  // no directory part: a root, nothing to remove
+      error = ERROR_INVALID_NAME;
+      return;
+    }
+    WIN32_FIND_DATAW listed;
+    HANDLE search = FindFirstFileW(full_, &listed);
+    if (search == INVALID_HANDLE_VALUE) {  // gone meanwhile, or listed under no such name
+      error = GetLastError();
+      return;
+    }
+    FindClose(search);
+    nameLength = wcslen(listed.cFileName);
+    memcpy(name, listed.cFileName, (nameLength + 1) * sizeof(WCHAR));
+    shownLink = (listed.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                isLinkTag(listed.dwReserved0);
+    WCHAR kept = full_[slash];
+    full_[slash] = 0;  // the directory, with its closing separator
+    directory = CreateFileW(full_, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    full_[slash] = kept;
+    if (directory == INVALID_HANDLE_VALUE) {
+      error = GetLastError();
+      return;
+    }
+    error = recordName(directory, record_);
+    if (error != kFsErrorNone) return;
+    // The entry again, relative to its directory by the name the directory lists: the handle
+    // removed through, whose name the system builds from the directory's and that one (the
+    // path's own handle may carry the caller's spelling: another case, a short name). It
+    // must be the object the path opened.
+    HANDLE relative;
+    u32 opened = openRelative(directory, name, nameLength, access, kShareAll, 0, &relative);
+    if (opened == kFsErrorNone) {
+      tHandleFacts relativeFacts = {};
+      if (!factsOf(relative, relativeFacts)) {
+        error = GetLastError();
+        CloseHandle(relative);
+        return;
+      }
+      const bool same = sameObject(facts.id, relativeFacts.id);
+      CloseHandle(handle);
+      handle = relative;
+      facts = relativeFacts;
+      if (!same) return;  // another object by now: elsewhere
+    } else if (opened != kFsErrorGeneral) {  // kFsErrorGeneral: no relative opens here
+      error = opened;
+      return;
+    }
+    place = placeOf(handle, record_, name, nameLength);
+  }
+  ~tNamedEntry() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (directory != INVALID_HANDLE_VALUE) CloseHandle(directory);
+    releaseName(record_);
+    if (full_ != fullStorage_) moduleRelease(full_);
+  }
+  tNamedEntry(const tNamedEntry&) = delete;
+  tNamedEntry& operator=(const tNamedEntry&) = delete;
+
+  HANDLE take() {
+    HANDLE taken = handle;
+    handle = INVALID_HANDLE_VALUE;
+    return taken;
+  }
+
+  u32 error;
+  HANDLE handle;
+  HANDLE directory;
+  tHandleFacts facts;
+  WCHAR name[MAX_PATH];
+  size_t nameLength;
+  tPlace place;
+  bool shownLink;
+
+ private:
+  static const DWORD kFullStorage = 2 * MAX_PATH;
+  WCHAR fullStorage_[kFullStorage];
+  WCHAR* full_;
+  tNameRecord record_;
+};
+
+bool winIsLink(const char* path) {
+  tSystemPath system(path);
+  if (system.text() == nullptr) return false;
+  u32 attributes;
+  if (entryAttributes(system.text(), attributes) != kFsErrorNone) return false;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    HANDLE handle = CreateFileW(system.text(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, kOpenEntryFlags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return true;  // a reparse point whose tag stays unknown
+    bool followed = false;
+    bool link = handleShowsLink(handle, &followed);
+    CloseHandle(handle);
+    return link || followed;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  // A file whose handle is elsewhere than its entry: a host link to a file, under Wine.
+  tNamedEntry entry(system.text(), FILE_READ_ATTRIBUTES);
+  return entry.error == kFsErrorNone && entry.place == kPlaceElsewhere;
+}
+
+u32 winCreateDirectory(const char* path) {
+  tSystemPath system(path);
+  if (system.text() == nullptr) return failure(system.error());
+  return outcome(CreateDirectoryW(system.text(), nullptr));
+}
+
+// A single removal by path, through the checked handle of the entry itself (tNamedEntry,
+// refusalFor), confirmed gone from its directory afterwards.
+u32 removeNamed(const char* path, tExpect expect) {
+  tSystemPath system(path);
+  if (system.text() == nullptr) return failure(system.error());
+  tNamedEntry entry(system.text(), DELETE | FILE_READ_ATTRIBUTES);
+  if (entry.error != kFsErrorNone) {
+    // A host link that Wine cannot open (its target is missing) is still there, as a link.
+    if ((entry.error == ERROR_FILE_NOT_FOUND || entry.error == ERROR_CANT_RESOLVE_FILENAME) &&
+        isUndescribedEntry(system.text()))
+      return ownRefusal(kFsErrorStoppedOnLink);
+    return failure(entry.error);
+  }
+  u32 refusal = refusalFor(entry.handle, entry.facts, expect, 0, entry.place, entry.shownLink);
+  if (refusal != kFsErrorNone) return refusal;
+  return deleteThrough(entry.take(), entry.directory, entry.name, entry.nameLength,
+                       entry.facts.id, system.text());
+}
+
+// A drive or share root is never removed: under Wine it is a host folder, which the system
+// would remove when empty.
+u32 winRemoveDirectory(const char* path) {
+  if (winIsRootDirectory(path)) return ownRefusal(kFsErrorAccessDenied);
+  return removeNamed(path, kExpectDirectory);
+}
+
+u32 winDeleteFile(const char* path) { return removeNamed(path, kExpectFile); }
+
+u32 winRemoveLink(const char* path) { return removeNamed(path, kExpectLink); }
 
 // ---- The tree walk -----------------------------------------------------------------
 
 const size_t kListingBuffer = 16384;
-
-// Entries of a held directory are opened relative to its handle (NtCreateFile with a root
-// directory), so no path is resolved again and an ancestor renamed meanwhile cannot redirect
-// the open.
-struct tNtStatusBlock {
-  union {
-    LONG status;
-    void* pointer;
-  };
-  ULONG_PTR information;
-};
-struct tNtName {
-  USHORT length;
-  USHORT maximumLength;
-  const WCHAR* buffer;
-};
-struct tNtObjectAttributes {
-  ULONG length;
-  HANDLE root;
-  tNtName* name;
-  ULONG attributes;
-  void* securityDescriptor;
-  void* securityQualityOfService;
-};
-typedef LONG(NTAPI* tNtCreateFile)(HANDLE*, ACCESS_MASK, tNtObjectAttributes*, tNtStatusBlock*,
-                                   LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*, ULONG);
-typedef ULONG(NTAPI* tRtlNtStatusToDosError)(LONG);
-
-const ULONG kObjCaseInsensitive = 0x40;
-const ULONG kFileOpen = 1;
-const ULONG kFileDirectoryFile = 0x1;
-const ULONG kFileSynchronousIoNonalert = 0x20;
-const ULONG kFileNonDirectoryFile = 0x40;
-const ULONG kFileOpenForBackupIntent = 0x4000;
-const ULONG kFileOpenReparsePoint = 0x200000;
-
-struct tNtCalls {
-  tNtCreateFile create;
-  tRtlNtStatusToDosError toDosError;
-};
-
-const tNtCalls& ntCalls() {
-  static const tNtCalls calls = [] {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    tNtCalls c;
-    c.create = reinterpret_cast<tNtCreateFile>(
-        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtCreateFile")));
-    c.toDosError = reinterpret_cast<tRtlNtStatusToDosError>(
-        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlNtStatusToDosError")));
-    if (c.create == nullptr || c.toDosError == nullptr) c.create = nullptr;
-    return c;
-  }();
-  return calls;
-}
-
-// Opens name (length units) relative to the directory handle root; the Win32 error on failure.
-// kFsErrorGeneral without the NT calls, so that the caller falls back to the path.
-u32 openRelative(HANDLE root, const WCHAR* name, size_t length, ACCESS_MASK access, ULONG share,
-                 ULONG options, HANDLE* handle) {
-  const tNtCalls& nt = ntCalls();
-  if (nt.create == nullptr || length * sizeof(WCHAR) > 0xFFFE) return kFsErrorGeneral;
-  tNtName text = {static_cast<USHORT>(length * sizeof(WCHAR)),
-                  static_cast<USHORT>(length * sizeof(WCHAR)), name};
-  tNtObjectAttributes attributes = {sizeof attributes, root, &text, kObjCaseInsensitive,
-                                    nullptr, nullptr};
-  tNtStatusBlock io;
-  LONG status = nt.create(handle, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share,
-                          kFileOpen,
-                          options | kFileOpenReparsePoint | kFileOpenForBackupIntent |
-                              kFileSynchronousIoNonalert,
-                          nullptr, 0);
-  if (status >= 0) return kFsErrorNone;
-  *handle = INVALID_HANDLE_VALUE;
-  return failure(nt.toDosError(status));
-}
 
 }  // namespace
 
@@ -671,6 +1030,7 @@ struct tWalkDir {
   size_t pathLength;
   bool started;
   u64 id;             // the file id, checked when it was opened
+  tNameRecord names;  // the system's name of the handle, and room for its entries' names
   size_t offset;      // of the next record in listing, or kListingBuffer when none is left
   alignas(8) unsigned char listing[kListingBuffer];
   WCHAR name[MAX_PATH + 1];
@@ -680,6 +1040,7 @@ namespace {
 
 void releaseDir(tWalkDir* dir) {
   if (dir->handle != INVALID_HANDLE_VALUE) CloseHandle(dir->handle);
+  releaseName(dir->names);
   moduleRelease(dir->path);
   dir->~tWalkDir();
   moduleRelease(dir);
@@ -697,6 +1058,7 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   dir->handle = INVALID_HANDLE_VALUE;
   dir->started = false;
   dir->offset = kListingBuffer;
+  dir->names.block = nullptr;
   bool closed = length != 0 && (path[length - 1] == L'/' || path[length - 1] == L'\\');
   dir->pathLength = length + (closed ? 0 : 1);
   dir->path = static_cast<WCHAR*>(moduleAllocate((dir->pathLength + MAX_PATH + 1) * sizeof(WCHAR)));
@@ -728,10 +1090,12 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   }
   tHandleFacts facts = {};
   if (error == kFsErrorNone && !factsOf(dir->handle, facts)) error = failure(GetLastError());
+  if (error == kFsErrorNone) error = recordName(dir->handle, dir->names);
   if (error == kFsErrorNone) {
     // Held now, the entry can no longer be replaced by other programs. A link the open went
     // through shows in the id (the target's, not the one listed); where no id was listed, by
-    // a reparse point that the path shows and the handle does not.
+    // a reparse point that the path shows and the handle does not. (Its name is no check for
+    // a directory, as in refusalFor.)
     bool followed = false;
     if (listedId == 0 || facts.id == 0) {
       tSystemPath shownPath(dir->path);
@@ -832,26 +1196,44 @@ u32 winWalkRead(tWalkDir* dir, tWalkEntry& entry) {
   }
 }
 
-// A file as listed: opened relative to the held parent, and deleted through that handle when
-// it is still the object listed (its file id). That one check is what the open of a link's
-// target (Wine follows links on open) or any replacement fails; a file cannot turn into a
-// directory or a link under the same id. Links keep the fuller checks of removeEntryAt.
-u32 removeFileRelative(tWalkDir* parent, const tWalkEntry& entry) {
-  HANDLE handle;
-  u32 error = openRelative(parent->handle, entry.name, entry.length, DELETE, kShareAll,
-                           kFileNonDirectoryFile, &handle);
-  if (error != kFsErrorNone) return error;
-  if (!sameObject(entry.id, fileIndexOf(handle))) {
-    CloseHandle(handle);
-    return ownRefusal(kFsErrorStoppedOnLink);
+// A file or link entry of a held directory as listed: opened relative to the directory (by
+// its path only where the system has no relative opens) and judged on its handle by
+// refusalFor: still the object listed (file id), in its place (the handle's name), and a link
+// still the link itself. remove: deleted through that handle and confirmed gone; otherwise
+// (the dry run) only answered, with the read-only attribute as the delete would answer it.
+u32 handleWalkEntry(tWalkDir* parent, const tWalkEntry& entry, bool remove) {
+  const bool link = entry.kind == kWalkLink;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  u32 error = openRelative(parent->handle, entry.name, entry.length, DELETE | FILE_READ_ATTRIBUTES,
+                           kShareAll, link ? 0 : kFileNonDirectoryFile, &handle);
+  tPlace place = kPlaceUnknown;
+  if (error == kFsErrorGeneral) {
+    tSystemPath system(entryPath(parent, entry));
+    if (system.text() == nullptr) return failure(system.error());
+    handle = CreateFileW(system.text(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                         OPEN_EXISTING, kOpenEntryFlags, nullptr);
+    error = handle == INVALID_HANDLE_VALUE ? failure(GetLastError()) : kFsErrorNone;
+  } else if (error == kFsErrorNone) {
+    place = placeOf(handle, parent->names, entry.name, entry.length);
   }
-  return deleteThroughHandle(handle, entryPath(parent, entry), entry.id);
+  if (error != kFsErrorNone) return error;
+  tHandleFacts facts = {};
+  u32 refusal = factsOf(handle, facts)
+                    ? refusalFor(handle, facts, link ? kExpectLink : kExpectFile, entry.id,
+                                 place, link)
+                    : failure(GetLastError());
+  if (refusal == kFsErrorNone && !remove && (facts.attributes & FILE_ATTRIBUTE_READONLY))
+    refusal = failure(ERROR_ACCESS_DENIED);
+  if (refusal != kFsErrorNone || !remove) {
+    CloseHandle(handle);
+    return refusal;
+  }
+  return deleteThrough(handle, parent->handle, entry.name, entry.length, facts.id,
+                       entryPath(parent, entry));
 }
 
 u32 winWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
-  if (entry.kind == kWalkFile && ntCalls().create != nullptr)
-    return removeFileRelative(parent, entry);
-  return removeEntryAt(entryPath(parent, entry), entry.kind == kWalkLink, entry.id);
+  return handleWalkEntry(parent, entry, true);
 }
 
 u32 winWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry) {
@@ -859,20 +1241,16 @@ u32 winWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& en
   HANDLE handle = dir->handle;
   dir->handle = INVALID_HANDLE_VALUE;
   releaseDir(dir);
-  return deleteThroughHandle(handle, entryPath(parent, entry), entry.id);
+  return deleteThrough(handle, parent->handle, entry.name, entry.length, entry.id,
+                       entryPath(parent, entry));
 }
 
 void winWalkClose(tWalkDir* dir) { releaseDir(dir); }
 
-// What the system answers when the removal meets the read-only attribute.
+// What the removal of a file or link entry would meet on its handle, short of the delete.
 u32 winWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
-  if (entry.kind != kWalkFile) return kFsErrorNone;
-  tSystemPath system(entryPath(parent, entry));
-  if (system.text() == nullptr) return failure(system.error());
-  DWORD attributes = GetFileAttributesW(system.text());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return failure(GetLastError());
-  if (attributes & FILE_ATTRIBUTE_READONLY) return failure(ERROR_ACCESS_DENIED);
-  return kFsErrorNone;
+  if (entry.kind == kWalkDirectory) return kFsErrorNone;
+  return handleWalkEntry(parent, entry, false);
 }
 
 u32 winWalkCheckWritable(tWalkDir*) { return kFsErrorNone; }
@@ -904,31 +1282,50 @@ u32 winWalkTakeOsError() {
   return error;
 }
 
-// A drive root ("C:\") or a share root ("\\server\share\"), in any of the full forms.
-// No allocation: a text too long for the buffers is no root.
+// Whether text begins with prefix, its letters in any case.
+bool startsWithAnyCase(const WCHAR* text, const WCHAR* prefix) {
+  for (; *prefix != 0; ++text, ++prefix) {
+    WCHAR a = *text >= L'a' && *text <= L'z' ? WCHAR(*text - 32) : *text;
+    WCHAR b = *prefix >= L'a' && *prefix <= L'z' ? WCHAR(*prefix - 32) : *prefix;
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// A drive root ("C:\") or a share root ("\\server\share\"), in any of the full forms, the
+// NT form \??\ (which the system takes as it stands) included. No allocation: a text too
+// long for the buffers is no root.
 bool winIsRootDirectory(const char* path) {
   WCHAR wide[MAX_PATH * 2];
   UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
   if (MultiByteToWideChar(codePage, 0, path, -1, wide, sizeof wide / sizeof wide[0]) <= 0)
     return false;
   WCHAR full[MAX_PATH * 2];
-  DWORD units = GetFullPathNameW(wide, sizeof full / sizeof full[0], full, nullptr);
-  if (units == 0 || units >= sizeof full / sizeof full[0]) return false;
+  DWORD units;
+  if (wide[0] == L'\\' && wide[1] == L'?' && wide[2] == L'?' && wide[3] == L'\\') {
+    units = static_cast<DWORD>(wcslen(wide));  // never resolved: "C:\??\..." is another path
+    memcpy(full, wide, (units + 1) * sizeof(WCHAR));
+  } else {
+    units = GetFullPathNameW(wide, sizeof full / sizeof full[0], full, nullptr);
+    if (units == 0 || units >= sizeof full / sizeof full[0]) return false;
+  }
   const WCHAR* p = full;
   for (DWORD i = 0; i < units; ++i) {
     if (full[i] == L'/') full[i] = L'\\';
   }
   while (units > 0 && full[units - 1] == L'\\') full[--units] = 0;
-  if (wcsncmp(p, L"\\\\?\\UNC\\", 8) == 0) {
+  if (startsWithAnyCase(p, L"\\\\?\\UNC\\") || startsWithAnyCase(p, L"\\??\\UNC\\")) {
     p += 8;
-  } else if (wcsncmp(p, L"\\\\?\\", 4) == 0 || wcsncmp(p, L"\\\\.\\", 4) == 0) {
+  } else if (devicePrefixLength(p) != 0) {
+    // A drive ("\\?\C:") or a volume ("\\?\Volume{...}") with nothing after it; "\\?\C:\sub"
+    // is no share.
     p += 4;
+    return p[0] != 0 && wcschr(p, L'\\') == nullptr;
   } else if (wcsncmp(p, L"\\\\", 2) == 0) {
     p += 2;
   } else {
     return wcslen(p) == 2 && p[1] == L':';  // "C:" once the closing separator is gone
   }
-  if (p[0] != 0 && p[1] == L':' && p[2] == 0) return true;  // "\\?\C:"
   // A share: server, one separator, share name, nothing after.
   const WCHAR* slash = wcschr(p, L'\\');
   return slash != nullptr && slash != p && slash[1] != 0 && wcschr(slash + 1, L'\\') == nullptr;

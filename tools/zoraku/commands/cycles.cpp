@@ -10,6 +10,7 @@
 
 #include "command.h"
 #include "report.h"
+#include "status_text.h"
 
 namespace nZorakuTool {
 
@@ -120,13 +121,27 @@ int runCycles(const tCyclesOptions& options, uint64_t value, uint64_t converted)
   const nZORAK100::tCPUCycleCounter* counter = options.safer
                                                    ? nZORAK100::getSaferCPUCycleCounter()
                                                    : nZORAK100::getCPUCycleCounter();
+  // A counter whose calibration failed converts with whatever factors the failure left
+  // (typically none: every duration is 1 count); its answers are not to be printed as right.
+  const nZORAK100::tStatus calibration = counter->getCalibrationStatus();
+  const std::string which = options.safer ? "safer" : "normal";
+  if (calibration < 0) {
+    return reportCalibrationFailure(
+        "the " + which + " counter's calibration failed; its conversions are not to be relied on",
+        calibration);
+  }
+  if (counter->getFrequency() == 0) {
+    return reportFailure("the " + which + " counter has no frequency (0 counts per second); its "
+                         "conversions are not to be relied on");
+  }
   const uint64_t counts = options.fromCounts ? value : converted;
   const uint64_t duration = options.fromCounts ? converted : value;
   const char* unitName = kUnitNames[options.unit];
 
   tReport report;
-  report.addText("counter", "counter", options.safer ? "safer" : "normal",
+  report.addText("counter", "counter", which,
                  options.safer ? "(precise timebase)" : "(time-stamp counter)");
+  report.addJsonText("direction", options.fromCounts ? "counts_to_duration" : "duration_to_counts");
   report.addNumber("frequency", "frequency", counter->getFrequency(), "counts per second");
   report.addNumber("duration", "duration", duration, unitName);
   report.addJsonText("unit", unitName);
@@ -170,8 +185,10 @@ void addCyclesCommand(CLI::App& app, tCommandRun& run) {
       "share rounded, and never to fewer than 1 count when it is above 0. VALUE is a\n"
       "whole number from 0 to 18446744073709551615. An answer that does not fit in 64\n"
       "bits (the library's conversion would wrap modulo 2^64) is refused: exit status 2\n"
-      "with the approximate answer, as num refuses a number too large.\n"
-      "JSON members: counter (normal or safer), frequency, duration, unit, counts.\n");
+      "with the approximate answer, as num refuses a number too large. A counter whose\n"
+      "calibration failed (its status in 'zoraku info') is exit status 1, never an answer.\n"
+      "JSON members: counter (normal or safer), direction (duration_to_counts, or with\n"
+      "--from counts_to_duration), frequency, duration, unit, counts.\n");
   cycles->callback([options, &run] {
     run = cyclesRun(options, parseCount(options->value, "VALUE"));
   });

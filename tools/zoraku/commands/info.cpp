@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <taviru/log.h>
 #include <taviru/memory.h>
 #include <taviru/timebase.h>
 #include <taviru/version.h>
@@ -18,6 +19,7 @@
 #include <zoraku/version.h>
 
 #include "command.h"
+#include "library_text.h"
 #include "report.h"
 #include "status_text.h"
 #include "system.h"
@@ -144,18 +146,67 @@ void addDirectory(tReport& report, const std::string& key, const std::string& la
 }
 
 // The timeout answers its default whenever nothing usable is stored; two different defaults
-// tell the two cases apart.
+// tell the two cases apart. The default names where the library looked, and a value stored
+// only in the view it does not read (where the tool can ask) is pointed out: it is the usual
+// reason for a timeout that seems to be ignored.
 void addNetworkTimeout(tReport& report) {
+  const char* const key = "Software\\Corvane\\Quellix\\CurrentVersion";
+  const char* const name = "NetworkConfigTimeout";
   const nZORAK100::u32 withZero = nZORAK100::getNetworkConfigTimeoutMilliseconds(0);
   const nZORAK100::u32 withOne = nZORAK100::getNetworkConfigTimeoutMilliseconds(1);
   const bool stored = withZero == withOne;
   const nZORAK100::u32 timeout =
       stored ? withZero : nZORAK100::getNetworkConfigTimeoutMilliseconds();
+  const std::string lookedIn = valueSource(key, name, true);
+  const nSystem::tOtherView other =
+      stored ? nSystem::kOtherViewNone : nSystem::dwordInSixtyFourBitView(key, name);
+  std::string why;
+  if (!stored) {
+    why = "(no REG_DWORD at " + lookedIn;
+    if (other == nSystem::kOtherViewHoldsDword) {
+      why += "; the 64-bit view holds one, which is not read: the timeout is read in the 32-bit "
+             "view only";
+    }
+    why += ")";
+  }
   report.addNumber("network_timeout_ms", "network timeout", timeout, "ms");
   report.addText("network_timeout_source", "network timeout source",
-                 stored ? valueSource("Software\\Corvane\\Quellix\\CurrentVersion",
-                                      "NetworkConfigTimeout", true)
-                        : "default");
+                 stored ? lookedIn : "default", why);
+  report.addJsonText("network_timeout_looked_in", lookedIn);
+  if (other == nSystem::kOtherViewUnknown) {
+    report.addJsonOptionalText("network_timeout_only_in_other_view", false, std::string());
+  } else {
+    report.addJsonBool("network_timeout_only_in_other_view", other == nSystem::kOtherViewHoldsDword);
+  }
+}
+
+// Where the platform layer's log lines go, as the platform layer itself tells it.
+void addLog(tReport& report) {
+  const char* variable = std::getenv("TAVIRU_LOG_FILE");
+  const bool named = variable != nullptr && *variable != '\0';
+  const std::string path = named ? nSystem::fromNarrow(variable) : std::string();
+  std::string shown = "stderr", sink = "stderr", note;
+  switch (nTAVIRU100::tavLogSinkOf("TAVIRU_LOG_FILE")) {
+    case nTAVIRU100::kLogSinkStandardError: break;
+    case nTAVIRU100::kLogSinkFile:
+      shown = path;
+      sink = "file";
+      break;
+    case nTAVIRU100::kLogSinkDiscard:
+      shown = "discarded";
+      sink = "discard";
+      note = "(TAVIRU_LOG_FILE is " + quotedPath(path) + ", the null device)";
+      break;
+    case nTAVIRU100::kLogSinkNotRegular:
+      note = "(TAVIRU_LOG_FILE names " + quotedPath(path) + ", which is not a regular file)";
+      break;
+    case nTAVIRU100::kLogSinkUnreachable:
+      note = "(TAVIRU_LOG_FILE names " + quotedPath(path) + ", which cannot be reached)";
+      break;
+  }
+  report.addText("log", "log", shown, note);
+  report.addJsonText("log_sink", sink);
+  report.addJsonOptionalText("log_file", named, path);
 }
 
 void addCounter(tReport& report, const std::string& key, const std::string& label,
@@ -178,6 +229,12 @@ int runInfo(const tInfoOptions& options) {
   const nZORAK100::tPlatform platform = nZORAK100::tPlatformInfo::getPlatform();
   report.addSigned("platform", "platform", platform, std::string("(") + platformName(platform) + ")");
   report.addJsonText("platform_name", platformName(platform));
+  // Off Windows the answer is the one Windows would give, from the kernel (environment.md).
+  const bool windowsEquivalent = !nSystem::windowsPaths();
+  report.addText("platform_source", "platform source",
+                 windowsEquivalent ? "the Windows-equivalent answer, from " + nSystem::platformSource()
+                                   : nSystem::platformSource());
+  report.addJsonBool("platform_windows_equivalent", windowsEquivalent);
   addCounter(report, "cycle_counter", "cycle counter", nZORAK100::getCPUCycleCounter());
   addCounter(report, "safer_counter", "safer counter", nZORAK100::getSaferCPUCycleCounter());
   report.addNumber("timebase_frequency", "timebase frequency",
@@ -197,19 +254,22 @@ int runInfo(const tInfoOptions& options) {
                "SOFTWARE\\Corvane\\Quellix\\CurrentVersion", "Path");
   addNetworkTimeout(report);
 
-  // The platform layer appends each log line to TAVIRU_LOG_FILE when it names a file.
-  const char* logFile = std::getenv("TAVIRU_LOG_FILE");
-  report.addText("log", "log",
-                 logFile != nullptr && *logFile != '\0' ? nSystem::fromNarrow(logFile) : "stderr");
+  addLog(report);
   report.addList("component_path", "component path", componentSearchPath(),
                  "(TAVIRU_COMPONENT_PATH not set)");
   report.addNumber("live_allocator_blocks", "live allocator blocks",
                    nTAVIRU100::tavMemLiveBlocks());
   report.print(std::cout, options.json);
   // Off Windows a refused library stays loaded, marked refused; the report above says why.
-  if (loadStatus < 0) {
-    return reportStatusFailure("the library refused to load; its services are not to be relied on",
-                               loadStatus);
+  if (loadStatus < 0) return reportRefusedLoad(loadStatus);
+  // The safer counter's calibration refuses no load, but the spin timer and 'cycles --safer'
+  // work with it: a failed one is a failed report.
+  const nZORAK100::tStatus safer = nZORAK100::getSaferCPUCycleCounter()->getCalibrationStatus();
+  if (safer < 0) {
+    return reportCalibrationFailure(
+        "the safer counter's calibration failed; the spin timer and 'cycles --safer' are not "
+        "to be relied on",
+        safer);
   }
   return kExitSuccess;
 }
@@ -224,30 +284,39 @@ void addInfoCommand(CLI::App& app, tCommandRun& run) {
   info->footer(
       "Shows the library version and the oldest version whose callers it still serves,\n"
       "the outcome of the library's start-up (0 when it loaded; exit status 1 when it\n"
-      "refused to), the platform (0 older Windows, 1 XP, 2 Vista or later, 3 a 32-bit\n"
-      "process on a 64-bit system), the frequency and calibration status of the normal\n"
-      "cycle counter (time-stamp counter) and of the safer one (precise timebase), the\n"
-      "precise timebase's frequency, and the configured directories and network timeout\n"
-      "with the key, value name and registry view each is read from (the timeout says\n"
-      "'default' when nothing usable is stored; a directory that is not set shows the\n"
-      "status of its read). On Windows they come from the registry; elsewhere from the\n"
-      "configuration store named by ZORAKU_REGISTRY (default /etc/zoraku/registry.reg),\n"
-      "whose state says why it cannot be read (for a malformed file, the line and\n"
-      "column of the first fault).\n"
-      "Then where the platform layer's log lines go (the file named by TAVIRU_LOG_FILE,\n"
-      "else stderr), the folders of TAVIRU_COMPONENT_PATH (searched for components after\n"
-      "the platform layer's own folder) and how many blocks the platform allocator has\n"
+      "refused to, with the reason and what to do), the platform (0 older Windows, 1 XP,\n"
+      "2 Vista or later, 3 a 32-bit process on a 64-bit system) and what it is computed\n"
+      "from (off Windows the Windows-equivalent answer, from the kernel's uname), the\n"
+      "frequency and calibration status of the normal cycle counter (time-stamp counter)\n"
+      "and of the safer one (precise timebase; a failed calibration of it is exit status\n"
+      "1 too), the precise timebase's frequency, and the configured directories and\n"
+      "network timeout with the key, value name and registry view each is read from (the\n"
+      "timeout says 'default' and where it looked when nothing usable is stored there,\n"
+      "and on 64-bit Windows whether the 64-bit view, which is not read, holds one; a\n"
+      "directory that is not set shows the status of its read). On Windows they come\n"
+      "from the registry; elsewhere from the configuration store named by\n"
+      "ZORAKU_REGISTRY (default /etc/zoraku/registry.reg), whose state says why it cannot\n"
+      "be read (for a malformed file, the line and column of the first fault).\n"
+      "Then where the platform layer's log lines go (the file named by TAVIRU_LOG_FILE;\n"
+      "'discarded' for the null device; stderr when it is unset or names no regular\n"
+      "file), the folders of TAVIRU_COMPONENT_PATH (searched for components after the\n"
+      "platform layer's own folder) and how many blocks the platform allocator has\n"
       "handed out and not yet taken back.\n"
       "JSON members: version, oldest_compatible_version, load_status, platform,\n"
-      "platform_name, cycle_counter_frequency, cycle_counter_calibration_status,\n"
+      "platform_name, platform_source, platform_windows_equivalent,\n"
+      "cycle_counter_frequency, cycle_counter_calibration_status,\n"
       "safer_counter_frequency, safer_counter_calibration_status, timebase_frequency,\n"
       "configuration_store, configuration_store_chosen_by, configuration_store_state\n"
       "(readable, missing, unreadable, too large, malformed, out of memory, or not used\n"
       "on Windows) with configuration_store_error_line and _column (where a malformed\n"
       "store first breaks the format, else 0), then for main_directory,\n"
       "shared_directory and driver_directory the value (null when not set), _status and\n"
-      "_source; network_timeout_ms, network_timeout_source, log, component_path (an array\n"
-      "of folders), live_allocator_blocks.\n");
+      "_source; network_timeout_ms, network_timeout_source (the key, or default),\n"
+      "network_timeout_looked_in, network_timeout_only_in_other_view (true when only the\n"
+      "view that is not read holds one; null for a default where the tool cannot tell:\n"
+      "off Windows), log (the file, stderr or discarded),\n"
+      "log_sink (file, stderr or discard), log_file (TAVIRU_LOG_FILE, or null),\n"
+      "component_path (an array of folders), live_allocator_blocks.\n");
   info->callback([options, &run] { run = [options] { return runInfo(*options); }; });
 }
 

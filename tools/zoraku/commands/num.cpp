@@ -56,7 +56,9 @@ tParsedNumber parseNumber(const std::string& text, unsigned from) {
   std::string digits = text;
   if (radix == 0) {
     const size_t hash = text.find('#');
-    if (text.compare(0, 2, "0x") == 0) {
+    // The library's readers take only a lower-case "0x" (xatou64 reads "0X1F" as 0); the tool
+    // takes both, as a user writes them, and hands the library the digits in the R# form.
+    if (text.compare(0, 2, "0x") == 0 || text.compare(0, 2, "0X") == 0) {
       radix = 16;
       digits = text.substr(2);
     } else if (hash != std::string::npos) {
@@ -148,7 +150,8 @@ int runNum(const tNumOptions& options, const tParsedNumber& number) {
 void addNumCommand(CLI::App& app, tCommandRun& run) {
   auto options = std::make_shared<tNumOptions>();
   CLI::App* num = app.add_subcommand("num", "Convert a number between radices");
-  num->add_option("VALUE", options->value, "The number: decimal, 0x hex or R#digits")->required();
+  num->add_option("VALUE", options->value, "The number: decimal, 0x (or 0X) hex or R#digits")
+      ->required();
   CLI::Option* from = num->add_option("--from", options->fromText,
                   "Read VALUE as bare digits in this radix (2-36, in decimal)");
   num->add_option("--to", options->toText, "Write the number in this radix (2-36, in decimal)")
@@ -163,7 +166,9 @@ void addNumCommand(CLI::App& app, tCommandRun& run) {
   num->footer(
       "VALUE is read as the library reads numbers: decimal digits, hex digits after '0x',\n"
       "or digits after 'R#' for radix R ('2#101' is 5, '36#Z' is 35, the text --prefixed\n"
-      "writes). With --from R it is bare digits in radix R. Letters may be of either case.\n"
+      "writes). With --from R it is bare digits in radix R. Letters may be of either case,\n"
+      "the x of '0x' too: the tool reads '0XFF' as 255, where the library's readers take\n"
+      "only a lower-case '0x' (xatou64 reads '0X1F' as 0; the tool hands it 16#1F).\n"
       "The number is unsigned, at most 64 bits; a stray character or a larger number is a\n"
       "bad command line (exit status 2), never a silently different number.\n"
       "--from, --to and --width are plain decimal: '--to 010' is radix 10, '--to 08'\n"

@@ -42,9 +42,7 @@ namespace {
 
 // What the library refuses on its own, without an OS error to tell.
 #if defined(_WIN32)
-const char kOwnRefusals[] =
-    "(a link, or an entry replaced during the walk, a volume mount point, or an entry still "
-    "there after the system reported it removed)";
+const char kOwnRefusals[] = "(a link, or an entry replaced during the walk, or a volume mount point)";
 #else
 const char kOwnRefusals[] = "(another mount, or a file without write permission)";
 #endif

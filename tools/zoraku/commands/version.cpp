@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <taviru/log.h>
 #include <taviru/version.h>
 #include <zoraku/status.h>
 #include <zoraku/version.h>
@@ -13,6 +14,7 @@
 #include "command.h"
 #include "report.h"
 #include "status_text.h"
+#include "system.h"
 
 namespace nZorakuTool {
 
@@ -91,8 +93,43 @@ int runVersion(const tVersionOptions& options) {
   return kExitSuccess;
 }
 
+// A failed check also makes the library write its trace entry (and the trace library's two
+// lines before it). On standard error they would come first and read as a fault of the tool,
+// while the tool's own message says the same and what to do; so unless BRASKU_LOG_FILE names
+// a file that keeps them, the tool quietens that one check as any caller may, through
+// BRASKU_SUPPRESS.
+void quietenTraceOnStandardError() {
+  if (nTAVIRU100::tavLogSinkOf("BRASKU_LOG_FILE") == nTAVIRU100::kLogSinkFile) return;
+  const char* rules = std::getenv("BRASKU_SUPPRESS");
+  std::string quieter = rules != nullptr && *rules != '\0' ? std::string(rules) + "," : "";
+  nSystem::setEnvironment("BRASKU_SUPPRESS", quieter + "warning:zoraku");
+}
+
+// What the caller of a range can do about each verdict.
+std::string remedy(nZORAK100::tStatus status, nTAVIRU100::tKWVersion lower,
+                   nTAVIRU100::tKWVersion upper) {
+  nZORAK100::tStatus ignored = 0;
+  switch (status) {
+    case nZORAK100::kStatusVersionRangeInvalid:
+      return "UPPER " + versionText(upper) + " is below LOWER " + versionText(lower) +
+             ": give the oldest version the caller accepts first";
+    case nZORAK100::kStatusVersionTooNew:
+      return "this zoraku serves callers of " +
+             versionText(nZORAK100::getOldestCompatibleVersion(ignored)) +
+             " and later; a caller that accepts nothing newer than " + versionText(upper) +
+             " needs an older zoraku";
+    case nZORAK100::kStatusVersionTooOld:
+      return "this zoraku is " + versionText(nZORAK100::getCurrentVersion(ignored)) +
+             "; a caller that needs " + versionText(lower) + " or later needs a newer zoraku";
+    default:
+      break;
+  }
+  return std::string();
+}
+
 int runCheck(const tVersionOptions& options, nTAVIRU100::tKWVersion lower,
              nTAVIRU100::tKWVersion upper) {
+  quietenTraceOnStandardError();
   nZORAK100::tStatus status = 0;
   nZORAK100::compareVersion(upper, lower, status, "zoraku-tool");
 
@@ -103,13 +140,20 @@ int runCheck(const tVersionOptions& options, nTAVIRU100::tKWVersion lower,
   const char* name = statusConstantName(status);
   report.addSigned("status", "verdict", status,
                    status == 0 ? "(compatible)" : "(" + std::string(name != nullptr ? name : "?") + ")");
-  report.addJsonText("status_name", name != nullptr ? name : "");
+  report.addJsonOptionalText("status_name", name != nullptr, name != nullptr ? name : "");
   report.print(std::cout, options.json);
   std::cout.flush();
   if (status < 0) {
-    return reportStatusFailure("the range " + versionText(lower) + " .. " + versionText(upper) +
-                                   " does not meet the installed range",
-                               status);
+    nZORAK100::tStatus ignored = 0;
+    const char* meaning = statusMeaning(status);
+    const std::string what = remedy(status, lower, upper);
+    return reportFailure("the range " + versionText(lower) + " .. " + versionText(upper) +
+                         " does not meet the installed range " +
+                         versionText(nZORAK100::getOldestCompatibleVersion(ignored)) + " .. " +
+                         versionText(nZORAK100::getCurrentVersion(ignored)) + ": " +
+                         describeStatus(status) +
+                         (meaning != nullptr ? std::string(": ") + meaning : "") +
+                         (what.empty() ? "" : "; " + what));
   }
   return kExitSuccess;
 }
@@ -129,6 +173,7 @@ void addVersionCommand(CLI::App& app, tCommandRun& run) {
 
   CLI::App* check =
       version->add_subcommand("check", "Check that a range of versions meets the installed one");
+  check->group("Commands");
   check->add_option("LOWER", options->lower, "The oldest version the caller accepts")->required();
   check->add_option("UPPER", options->upper, "The newest version the caller accepts")->required();
   check->add_flag("--json", options->json, "Print one JSON object instead of text");
@@ -138,9 +183,11 @@ void addVersionCommand(CLI::App& app, tCommandRun& run) {
       "as the packed number, 0x0220C000. The ranges meet when they overlap, ends included.\n"
       "Exit status 1 when they do not: kStatusVersionRangeInvalid (UPPER below LOWER),\n"
       "kStatusVersionTooNew (the library is newer than UPPER), kStatusVersionTooOld (the\n"
-      "library is older than LOWER); the library also writes a trace entry then.\n"
+      "library is older than LOWER), with what the caller can do. The library's own trace\n"
+      "entry of the failed check goes to BRASKU_LOG_FILE when that names a file; it is kept\n"
+      "off standard error, where the tool's message says the same.\n"
       "JSON members: current, oldest_compatible, lower, upper, status (0 or the error),\n"
-      "status_name.\n");
+      "status_name (null for 0).\n");
 
   check->callback([options, &run] {
     const nTAVIRU100::tKWVersion lower = parseVersion(options->lower, "LOWER");
