@@ -17,8 +17,8 @@
 
 #include <zoraku/environment.h>
 
-#include "environment/registry_store.h"
-#include "environment/registry_text.h"
+#include "store/registry_store.h"
+#include "store/registry_text.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -20,8 +20,7 @@ endif()
 function(zoraku_library_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter
                          -fno-exceptions -fcheck-new)
-  # src/support: the atomics and the lock every library and companion shares.
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  # No include path into src/: each target names the layers it uses (src/CMakeLists.txt).
   if(WIN32)
     target_compile_definitions(${target} PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
   endif()

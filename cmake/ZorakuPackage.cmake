@@ -89,8 +89,9 @@ if(NOT WIN32)
   endforeach()
   # The ABI check (abidw, abidiff) reads the library's types from its debugging information;
   # the packages strip it. -g leaves the generated code as it is.
-  target_compile_options(zoraku_objects PRIVATE -g)
-  target_compile_options(zoraku PRIVATE -g)
+  foreach(_target zoraku ${ZORAKU_OBJECT_LIBRARIES})
+    target_compile_options(${_target} PRIVATE -g)
+  endforeach()
 endif()
 
 set(ZORAKU_PACKAGE_CONTACT "the zoraku developers <zoraku@lists.zoraku.org>")

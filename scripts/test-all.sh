@@ -9,9 +9,11 @@
 #   scripts/test-all.sh [--no-install] [--fresh] [PRESET ...]
 #
 # PRESET is one of posix, posix-debug, posix-m32, win32, win32-wow64, win32-ubsan, win32-msvc,
-# win32-msvc-wow64, win64, win64-msvc, or one of the extra stages fuzz (scripts/fuzz.sh), tsan
+# win32-msvc-wow64, win64, win64-msvc, or one of the extra stages layers
+# (scripts/check-layers.sh: the includes keep to the layer table), fuzz (scripts/fuzz.sh), tsan
 # (scripts/tsan.sh) and packages (scripts/package-check.sh: the Debian packages, the Windows
-# zips, the ABI check); the default is all of them, in that order.
+# zips, the ABI check); the default is all of them: layers first, then the others in that
+# order.
 # Each preset's workflow (configure, build, test) runs in build/PRESET (a *-wow64 preset tests
 # the build of the preset without that suffix in the 64-bit prefix, where the win64 presets
 # run too); --fresh configures it anew. --no-install skips the package check. A failing preset
@@ -19,11 +21,11 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-all_presets=(posix posix-debug posix-m32 win32 win32-wow64 win32-ubsan win32-msvc win32-msvc-wow64
-             win64 win64-msvc fuzz tsan packages)
+all_presets=(layers posix posix-debug posix-m32 win32 win32-wow64 win32-ubsan win32-msvc
+             win32-msvc-wow64 win64 win64-msvc fuzz tsan packages)
 
 usage() {
-  sed -n '2,18s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  sed -n '2,20s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
 }
 
 install=1
@@ -34,7 +36,7 @@ for arg in "$@"; do
     -h|--help) usage; exit 0 ;;
     --no-install) install=0 ;;
     --fresh) fresh=(--fresh) ;;
-    posix|posix-debug|posix-m32|win32|win32-wow64|win32-ubsan|win32-msvc|win32-msvc-wow64|win64|win64-msvc|fuzz|tsan|packages)
+    layers|posix|posix-debug|posix-m32|win32|win32-wow64|win32-ubsan|win32-msvc|win32-msvc-wow64|win64|win64-msvc|fuzz|tsan|packages)
       presets+=("$arg") ;;
     *) echo "test-all.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
   esac
@@ -71,6 +73,7 @@ for preset in "${presets[@]}"; do
     case $preset in
       # Each extra stage checks its own packages (clang and its fuzzer runtime, TSan's).
       fuzz|tsan) bash "$root/scripts/$preset.sh" "${stage_install[@]}" "${fresh[@]}" || status=$? ;;
+      layers) bash "$root/scripts/check-layers.sh" || status=$? ;;
       # Starts the wineserver for its Windows step itself.
       packages) bash "$root/scripts/package-check.sh" --no-install "${fresh[@]}" || status=$? ;;
       *) (cd "$root" && cmake --workflow --preset "$preset" "${fresh[@]}") || status=$? ;;

@@ -89,9 +89,15 @@ ZORAKU_API u32 isSymlink(const tString& path);
 ZORAKU_API u32 createDirectory(const tString& path, tStatus& status);
 
 /// Removes one file, one empty directory or one link (the link itself). 1 when this call
-/// removed it. A missing path: 0 with the status unchanged. A refusal (a directory that is not
-/// empty, a file the OS will not delete, a read-only file: on POSIX a regular file with no
-/// write bit at all): kStatusFileOperationFailed, 0.
+/// removed it. A missing path (the OS says no such entry, or that a directory on the way is
+/// none), also one that someone else removed before this call could: 0 with the status
+/// unchanged. A path the OS cannot look at (no search permission on the way, a name too long;
+/// on POSIX a trailing '/' behind an entry that is no directory, "file/"): the status of an
+/// entry that cannot be read (kStatusNotFound; for lack of memory kStatusOutOfMemory, of
+/// descriptors or handles kStatusFileOperationFailed), 0, nothing removed. A refusal (a
+/// directory that is not empty, a file the OS will not delete, a read-only file: on POSIX a
+/// regular file with no write bit at all): kStatusFileOperationFailed, 0. The thread's last
+/// error holds the OS's reason after a failure.
 /// @code
 /// nZORAK100::tStatus status = 0;
 /// if (nZORAK100::createDirectory(nZORAK100::tString("scratch"), status) == 1) {
@@ -103,22 +109,34 @@ ZORAKU_API u32 removeFileOrDirectory(const tString& path, tStatus& status);
 /// Removes path and, when it is a directory, everything below it: depth first, the entries of
 /// a directory in the order the OS lists them, each subdirectory emptied and removed before
 /// the next entry, the top removed last. 1 when path itself was removed at the end. A missing
-/// path: 0 with the status unchanged. A file is deleted as by removeFileOrDirectory.
+/// path, as removeFileOrDirectory tells it, and a top that someone else removed while the walk
+/// ran: 0 with the status unchanged. A path the OS cannot look at is an error as there, with
+/// the OS's code in the report. A file is deleted as by removeFileOrDirectory.
 ///
 /// Refused before anything is touched (kStatusInvalidPath, 0): a path whose last component is
-/// "." or "..", the root directory (POSIX: the same device and inode as "/"; Windows: a drive
-/// or share root such as `C:\` or `\\server\share`), and a top directory whose text fails
-/// the listing's first-character rule. Trailing separators are trimmed first: "link/" is the
-/// link itself, removed as the link.
+/// "." or "..", the root directory (POSIX: the same device and inode as "/", also where the
+/// path reaches it through its trailing separators, "link-to-root/" or "/proc/self/root/";
+/// Windows: a drive or share root such as `C:\` or `\\server\share`), and a top directory
+/// whose text fails the listing's first-character rule. Otherwise trailing separators are
+/// trimmed once the path as given has resolved to a directory ("file/" does not: an error as
+/// above): "link/" is the link itself, removed as the link.
+///
+/// A top that is sure to stay is refused before anything below it goes: on POSIX a top whose
+/// directory the caller may not write or search, or that is on a read-only file system, a top
+/// the sticky rule keeps from the caller, an immutable or append-only top or directory, and a
+/// mount point: kStatusFileOperationFailed with the OS's reason (EACCES, EPERM, EROFS, EBUSY)
+/// in the report. A directory the caller may not read is removed if it is empty, as rm -rf
+/// does; if not, the refused open is the failure (kStatusNotFound).
 ///
 /// Links are never followed: a link inside the tree, and a path that is itself a link, is
 /// removed as the link, and the walk works relative to the directories it has opened, so an
 /// entry replaced by a link while the walk runs cannot lead it outside the tree. The walk
 /// never enters another mount (a mount root, or a directory on another device or mount; on
-/// Windows a volume mount point): it stops there with kStatusFileOperationFailed and the
-/// mount's content stays. Depth is bounded by neither the stack nor open descriptors: the walk
-/// is iterative, holds at most a few directories open and re-opens an ancestor from its child
-/// only after checking that it is still the directory recorded on the way down.
+/// Windows a volume mount point) and never unlinks a file mounted over an entry (a bind-mounted
+/// file): it stops there with kStatusFileOperationFailed and the mount's content stays.
+/// Depth is bounded by neither the stack nor open descriptors: the walk is iterative, holds
+/// at most a few directories open and re-opens an ancestor from its child only after checking
+/// that it is still the directory recorded on the way down.
 ///
 /// The first failure anywhere stops the walk at every level: what was removed before stays
 /// removed, the failed entry, the entries after it and every directory from the top down to it
@@ -164,6 +182,11 @@ const u32 kTreeErrorStillPresent = 0x20000001u;
 /// removeDirectoryTree with a report; dryRun walks the same way (relative to opened
 /// directories, at any depth) and removes nothing. Answers and statuses as removeDirectoryTree
 /// (for a dry run: the count that would be removed, the top included when the walk completed).
+/// The dry run stops, with the removal's status and OS error, where the removal would stop as
+/// far as the OS lets that be known beforehand: the top and every entry are checked as above,
+/// and on POSIX for the sticky rule, immutable and append-only flags and directories the caller
+/// may not write to. It cannot look inside a directory the caller may not read, and counts it
+/// as the empty directory the removal would take (docs/filesystem.md).
 ///
 /// Paths given to the callbacks are the top as given, trailing separators trimmed, followed by
 /// separator-joined names ('/' on POSIX, '\\' on Windows): on POSIX the raw bytes, on Windows

@@ -1,5 +1,6 @@
-// What the listing and the tree removal share: the first-character rule of a directory text,
-// and the status of a directory that cannot be opened or read.
+// What the listing, the path queries and the tree removal share: the first-character rule of
+// a directory text, the status of a directory that cannot be opened or read, and which
+// failures mean that an entry is missing.
 #ifndef ZORAKU_SRC_FILESYSTEM_LISTING_H
 #define ZORAKU_SRC_FILESYSTEM_LISTING_H
 
@@ -7,6 +8,8 @@
 
 #include <zoraku/status.h>
 #include <zoraku/types.h>
+
+#include "os/fs.h"
 
 namespace nZORAK100 {
 namespace nFs {
@@ -34,6 +37,12 @@ bool hasListableStart(const C* text, size_t length) {
 // handle left is kStatusFileOperationFailed (the system refused the work, nothing is
 // missing); everything else is kStatusNotFound ("cannot be found or read").
 tStatus readFailureStatus(u32 error);
+
+// Whether an error of the seam says that there is no such entry (any more): the one failure
+// that a removal takes for "nothing to remove" rather than for an error.
+inline bool isMissingEntry(u32 error) {
+  return error == nOs::kFsErrorFileNotFound || error == nOs::kFsErrorPathNotFound;
+}
 
 }  // namespace nFs
 }  // namespace nZORAK100

@@ -2,6 +2,7 @@
 // calls, with status chaining.
 #include <zoraku/filesystem.h>
 
+#include "filesystem/listing.h"
 #include "os/fs.h"
 
 namespace nZORAK100 {
@@ -41,9 +42,13 @@ u32 createDirectory(const tString& path, tStatus& status) {
 
 u32 removeFileOrDirectory(const tString& path, tStatus& status) {
   if (status < 0) return 0;
-  u32 attributes = fsCalls().getAttributesA(path.c_str());
-  if (attributes == nOs::kFsNoAttributes) return 0;
-  u32 error;
+  // Only a missing entry is nothing to remove; one the system cannot look at is an error.
+  u32 attributes = nOs::kFsNoAttributes;
+  u32 error = fsCalls().queryAttributes(path.c_str(), attributes);
+  if (error != nOs::kFsErrorNone) {
+    if (!nFs::isMissingEntry(error)) setStatusError(status, nFs::readFailureStatus(error));
+    return 0;
+  }
   if ((attributes & nOs::kFsAttributeReparsePoint) != 0 && fsCalls().isLink(path.c_str())) {
     // The link itself, through the one removal that can never reach its target.
     error = fsCalls().removeLink(path.c_str());
@@ -56,7 +61,8 @@ u32 removeFileOrDirectory(const tString& path, tStatus& status) {
                                            : fsCalls().deleteFile(path.c_str());
   }
   if (error == nOs::kFsErrorNone) return 1;
-  setStatusError(status, kStatusFileOperationFailed);
+  // Gone since it was looked at: removed by someone else, nothing left to remove.
+  if (!nFs::isMissingEntry(error)) setStatusError(status, kStatusFileOperationFailed);
   return 0;
 }
 

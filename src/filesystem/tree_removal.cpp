@@ -17,6 +17,7 @@
 #include "filesystem/listing.h"
 #include "frame/allocation.h"
 #include "os/fs.h"
+#include "support/utf.h"
 
 namespace nZORAK100 {
 namespace {
@@ -39,9 +40,7 @@ const char kSeparator = '/';
 bool isSeparator(char c) { return c == '/'; }
 #endif
 
-bool isGone(u32 error) {
-  return error == nOs::kFsErrorFileNotFound || error == nOs::kFsErrorPathNotFound;
-}
+bool isGone(u32 error) { return nFs::isMissingEntry(error); }
 
 // A growable block of plain records (bytes, levels), released at the end of the walk.
 template <class T>
@@ -137,34 +136,13 @@ bool appendName(tBlock<char>& path, const char* name, size_t length) {
 
 #if defined(_WIN32)
 bool appendName(tBlock<char>& path, const wchar_t* name, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    u32 c = static_cast<u32>(name[i]) & 0xFFFF;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-      u32 low = static_cast<u32>(name[i + 1]) & 0xFFFF;
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    size_t n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-    char* at = path.extend(n);
-    if (at == nullptr) return false;
-    if (n == 1) {
-      at[0] = static_cast<char>(c);
-    } else if (n == 2) {
-      at[0] = static_cast<char>(0xC0 | (c >> 6));
-      at[1] = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (n == 3) {
-      at[0] = static_cast<char>(0xE0 | (c >> 12));
-      at[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      at[2] = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      at[0] = static_cast<char>(0xF0 | (c >> 18));
-      at[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      at[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      at[3] = static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  const nUtf::tConverted counted =
+      nUtf::utf8FromUtf16(name, length, nullptr, 0, nUtf::kKeepSurrogates);
+  if (counted.written == 0) return true;
+  char* at = path.extend(counted.written);
+  if (at == nullptr) return false;
+  nUtf::utf8FromUtf16(name, length, reinterpret_cast<uint8_t*>(at), counted.written,
+                      nUtf::kKeepSurrogates);
   return true;
 }
 #endif
@@ -226,6 +204,25 @@ class tWalk {
     if (name == nullptr || appendEntry(name, length))
       report_->failure(report_->context, path_.data(), path_.size(), status_, osError);
     path_.truncate(mark);
+  }
+
+  // The attributes of path, true when there are some. Otherwise false: nothing to remove
+  // (missing: the status stays) or the system could not look (reported at the top).
+  bool queried(const char* path, u32& attributes) {
+    u32 error = fsCalls().queryAttributes(path, attributes);
+    if (error == nOs::kFsErrorNone) return true;
+    u32 code = osError();
+    if (!isGone(error)) fail(nullptr, 0, nFs::readFailureStatus(error), code);
+    return false;
+  }
+
+  // Whether the top itself could be removed from its directory as far as can be told before
+  // trying; reports the refusal otherwise.
+  bool topRemovable(const char* text) {
+    u32 refused = fsCalls().checkRemovable(text);
+    if (refused == nOs::kFsErrorNone) return true;
+    fail(nullptr, 0, kStatusFileOperationFailed, osError());
+    return false;
   }
 
   // Removes everything below the opened top (kept open by the caller).
@@ -296,6 +293,8 @@ class tWalk {
     size_t next;
     tWalkEntry entry = recordAt(records_, offset, &next);
     current.cursor = next;
+    u32 openError = nOs::kFsErrorNone;  // a directory that could not be opened for reading ..
+    u32 openCode = 0;                   // .. and the OS's code for it
     if (entry.kind == nOs::kWalkDirectory) {
       tWalkDir* child = nullptr;
       u32 error = fsCalls().walkOpen(current.dir, entry, &child);
@@ -310,33 +309,49 @@ class tWalk {
         entry.kind = nOs::kWalkLink;
       } else if (error == nOs::kFsErrorNotADirectory) {
         entry.kind = nOs::kWalkFile;
+      } else if (error == nOs::kFsErrorAccessDenied) {
+        // Not to be read, but maybe empty: then it goes as an empty directory, as rm -rf
+        // takes it; otherwise the refused open is the failure to report.
+        openError = error;
+        openCode = code;
       } else {
         fail(entry.name, entry.length, nFs::readFailureStatus(error), code);
         return;
       }
     }
+    u32 refused;
+    u32 code;
     if (dryRun_) {
       // Stops where the removal would refuse the entry, with the same answer.
-      u32 refused = fsCalls().walkCheckRemovable(current.dir, entry);
-      u32 code = refused != nOs::kFsErrorNone ? osError() : 0;
-      if (refused == nOs::kFsErrorNone && current.refusal != nOs::kFsErrorNone) {
-        refused = current.refusal;
-        code = current.refusalCode;
-      }
-      if (refused == nOs::kFsErrorNone) {
-        passed(entry.name, entry.length, reportKind(entry.kind));
-      } else if (!isGone(refused)) {
-        fail(entry.name, entry.length, kStatusFileOperationFailed, code);
-      }
-      return;
+      refused = dryRunRefusal(current, entry, &code);
+    } else {
+      refused = fsCalls().walkRemove(current.dir, entry);
+      code = refused != nOs::kFsErrorNone ? osError() : 0;
     }
-    u32 error = fsCalls().walkRemove(current.dir, entry);
-    u32 code = error != nOs::kFsErrorNone ? osError() : 0;
-    if (error == nOs::kFsErrorNone) {
+    if (refused == nOs::kFsErrorNone) {
       passed(entry.name, entry.length, reportKind(entry.kind));
-    } else if (!isGone(error)) {  // an entry gone by now has nothing left to remove
+    } else if (isGone(refused)) {
+      // An entry gone by now has nothing left to remove.
+    } else if (openError != nOs::kFsErrorNone) {
+      fail(entry.name, entry.length, nFs::readFailureStatus(openError), openCode);
+    } else {
       fail(entry.name, entry.length, kStatusFileOperationFailed, code);
     }
+  }
+
+  // What the removal of an entry of level would answer, as the dry run foresees it: the seam's
+  // own refusals first (the removal makes them before it asks the system), then the system's
+  // for the directory (no write permission, ...), then for the entry itself (the sticky rule,
+  // an immutable entry, ...), in the order the system tests them.
+  u32 dryRunRefusal(const tLevel& level, const tWalkEntry& entry, u32* code) {
+    u32 refused = fsCalls().walkCheckRemovable(level.dir, entry);
+    *code = refused != nOs::kFsErrorNone ? osError() : 0;
+    if (isGone(refused)) return refused;
+    if (level.refusal != nOs::kFsErrorNone && (refused == nOs::kFsErrorNone || *code != 0)) {
+      refused = level.refusal;
+      *code = level.refusalCode;
+    }
+    return refused;
   }
 
   void descend(tLevel& parentLevel, tWalkDir* child, const tWalkEntry& entry, size_t offset) {
@@ -406,17 +421,15 @@ class tWalk {
     tWalkEntry entry = recordAt(records_, level.entry, &next);
     tWalkDir* dir = level.dir;
     level.dir = nullptr;
-    u32 error = nOs::kFsErrorNone;
+    u32 error;
+    u32 code;
     if (dryRun_) {
       fsCalls().walkClose(dir);
-      if (parent.refusal != nOs::kFsErrorNone) {
-        fail(nullptr, 0, kStatusFileOperationFailed, parent.refusalCode);
-        return;
-      }
+      error = dryRunRefusal(parent, entry, &code);
     } else {
       error = fsCalls().walkRemoveDirectory(parent.dir, dir, entry);
+      code = error != nOs::kFsErrorNone ? osError() : 0;
     }
-    u32 code = error != nOs::kFsErrorNone ? osError() : 0;
     if (error == nOs::kFsErrorNone) {
       passed(nullptr, 0, kTreeEntryDirectory);
     } else if (!isGone(error)) {
@@ -475,13 +488,24 @@ u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tSta
   const char* text = top->c_str();
   tWalk walk(*top, dryRun, report, status);
   if (status < 0) return 0;
-  u32 attributes = fsCalls().getAttributesA(text);
-  if (attributes == nOs::kFsNoAttributes) return 0;
+  // A root is refused before anything is asked of it: some spellings of one have no
+  // attributes once trimmed (Windows `\??\X:`), and through trailing separators a path may
+  // resolve to one ("link-to-root/", "/proc/self/root/").
+  if (fsCalls().isRootDirectory(path.c_str())) {
+    setStatusError(status, kStatusInvalidPath);
+    return 0;
+  }
+  u32 attributes = nOs::kFsNoAttributes;
+  // Trailing separators ask for a directory: the text must resolve as given ("file/" does not).
+  if (top != &path && !walk.queried(path.c_str(), attributes)) return 0;
+  if (!walk.queried(text, attributes)) return 0;
   tTreeEntryKind kind = kTreeEntryDirectory;
   if ((attributes & nOs::kFsAttributeReparsePoint) != 0 && fsCalls().isLink(text)) {
     // A link is removed as the link, never walked; if it is gone by then, nothing is left.
     kind = kTreeEntryLink;
-    if (!dryRun) {
+    if (dryRun) {
+      if (!walk.topRemovable(text)) return 0;
+    } else {
       u32 error = fsCalls().removeLink(text);
       if (isGone(error)) return 0;
       if (error != nOs::kFsErrorNone) {
@@ -495,8 +519,11 @@ u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tSta
       walk.fail(nullptr, 0, kStatusFileOperationFailed, 0);
       return 0;
     }
-    if (!dryRun) {
+    if (dryRun) {
+      if (!walk.topRemovable(text)) return 0;
+    } else {
       u32 error = fsCalls().deleteFile(text);
+      if (isGone(error)) return 0;
       if (error != nOs::kFsErrorNone) {
         walk.fail(nullptr, 0, kStatusFileOperationFailed, fsCalls().walkTakeOsError());
         return 0;
@@ -507,21 +534,40 @@ u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tSta
       setStatusError(status, kStatusInvalidPath);
       return 0;
     }
+    // A top that is sure to stay is refused before anything below it goes.
+    if (!walk.topRemovable(text)) return 0;
     tWalkDir* opened = nullptr;
     u32 error = fsCalls().walkOpenTop(text, &opened);
     if (error != nOs::kFsErrorNone) {
       u32 code = fsCalls().walkTakeOsError();
-      walk.fail(nullptr, 0, nFs::readFailureStatus(error), code);
-      return 0;
-    }
-    walk.empty(opened);
-    fsCalls().walkClose(opened);
-    if (status < 0) return dryRun ? walk.count() : 0;
-    if (!dryRun) {
-      error = fsCalls().removeDirectory(text);
-      if (error != nOs::kFsErrorNone) {
-        walk.fail(nullptr, 0, kStatusFileOperationFailed, fsCalls().walkTakeOsError());
+      if (isGone(error)) return 0;
+      if (error != nOs::kFsErrorAccessDenied) {
+        walk.fail(nullptr, 0, nFs::readFailureStatus(error), code);
         return 0;
+      }
+      // Not to be read, but maybe empty: then it goes as an empty directory (rm -rf takes it
+      // so); otherwise the refused open is the failure to report. The dry run cannot look
+      // inside, and answers for the empty directory.
+      if (!dryRun) {
+        u32 removed = fsCalls().removeDirectory(text);
+        fsCalls().walkTakeOsError();
+        if (isGone(removed)) return 0;
+        if (removed != nOs::kFsErrorNone) {
+          walk.fail(nullptr, 0, nFs::readFailureStatus(error), code);
+          return 0;
+        }
+      }
+    } else {
+      walk.empty(opened);
+      fsCalls().walkClose(opened);
+      if (status < 0) return dryRun ? walk.count() : 0;
+      if (!dryRun) {
+        error = fsCalls().removeDirectory(text);
+        if (isGone(error)) return 0;  // removed by someone else meanwhile
+        if (error != nOs::kFsErrorNone) {
+          walk.fail(nullptr, 0, kStatusFileOperationFailed, fsCalls().walkTakeOsError());
+          return 0;
+        }
       }
     }
   }

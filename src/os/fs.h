@@ -106,6 +106,16 @@ struct tFsCalls {
   // it leads to a directory.
   u32 (*getAttributesA)(const char* path);
   u32 (*getAttributesW)(const tWChar* path);
+  // The attribute word of the entry itself (as getAttributesA), or why there is none:
+  // kFsErrorFileNotFound / kFsErrorPathNotFound when no entry of that name exists, any other
+  // code when the system could not look (access denied, name too long, ...). POSIX: lstat;
+  // ENOENT is kFsErrorFileNotFound, ENOTDIR (a directory on the way is not one)
+  // kFsErrorPathNotFound. A path with trailing separators names a directory: when the entry
+  // before them exists but is none and leads to none ("file/", "dangling-link/"), the answer
+  // is kFsErrorNotADirectory (errno ENOTDIR), since that entry is there. Windows:
+  // GetFileAttributesW and GetLastError as the system gives them. The code is kept for
+  // walkTakeOsError.
+  u32 (*queryAttributes)(const char* path, u32& attributes);
   // Whether the entry is a symbolic link or a junction.
   bool (*isLink)(const char* path);
   u32 (*createDirectory)(const char* path);
@@ -122,8 +132,11 @@ struct tFsCalls {
   // when it is (now) a link or no longer the entry listed, kFsErrorNotADirectory when it is
   // no directory, kFsErrorFileNotFound when it is gone. walkRead answers 0 with the next
   // entry other than '.' and '..', kFsErrorNoMoreFiles at the end. walkRemove removes a
-  // file or link entry of parent (a link itself); on POSIX it refuses a regular file with no
-  // write bit (kFsErrorAccessDenied), as Windows refuses a read-only file. walkRemoveDirectory closes dir, which is
+  // file or link entry of parent (a link itself); on POSIX it refuses, with
+  // kFsErrorAccessDenied and no OS error, a regular file with no write bit (as Windows refuses
+  // a read-only file) and a file that is the root of another mount (a bind-mounted file),
+  // which it never unlinks. Given a directory entry (one the walk could not open), POSIX
+  // removes it if it is empty; Windows refuses it. walkRemoveDirectory closes dir, which is
   // the opened entry of parent, and removes it; walkClose only closes.
   u32 (*walkOpenTop)(const char* path, tWalkDir** dir);
   u32 (*walkOpen)(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir);
@@ -137,22 +150,34 @@ struct tFsCalls {
   // without the last component), held as walkOpen holds a subdirectory. The caller checks the
   // identity against the one it recorded before it trusts the answer.
   u32 (*walkOpenParent)(tWalkDir* child, tWalkDir** parent);
-  // The OS's own code (errno; GetLastError) behind the last failed walk call, createDirectory,
-  // removeDirectory, deleteFile or removeLink of this thread, then 0 until the next failure;
-  // 0 also when the refusal was the seam's own (a link, an entry that is no longer the one
-  // listed, a POSIX file with no write bit).
+  // The OS's own code (errno; GetLastError) behind the last failed walk call, queryAttributes,
+  // createDirectory, removeDirectory, deleteFile, removeLink or checkRemovable of this thread,
+  // then 0 until the next failure; 0 also when the refusal was the seam's own (a link, an
+  // entry that is no longer the one listed, a POSIX file with no write bit, a mount).
   u32 (*walkTakeOsError)();
   // Whether path (the entry itself, no link followed) is the root directory: POSIX the same
   // device and inode as "/"; Windows a drive or share root.
   bool (*isRootDirectory)(const char* path);
-  // Whether walkRemove would refuse the file entry of parent for being read-only (POSIX: a
-  // regular file with no write bit; Windows: the read-only attribute): kFsErrorAccessDenied,
-  // else 0. The dry run asks it, so that it stops where the removal would.
+  // Whether the removal of the entry of parent would be refused, as far as the entry tells:
+  // kFsErrorAccessDenied, else 0. The seam's own refusals of walkRemove come with no OS error
+  // (a read-only file: POSIX a regular file with no write bit, Windows the read-only
+  // attribute; POSIX a file that is the root of another mount); what the OS would refuse comes
+  // with the errno it would give (POSIX: EPERM for an immutable or append-only entry and for
+  // the sticky rule, EBUSY for a directory that is a mount point). The dry run asks it, so
+  // that it stops where the removal would.
   u32 (*walkCheckRemovable)(tWalkDir* parent, const tWalkEntry& entry);
   // Whether the caller may remove entries of dir (POSIX: write and search permission for the
-  // effective user, a writable file system): the answer the removal of an entry would give
-  // (EACCES, EPERM, EROFS), else 0. Windows answers 0 (its access lists are checked on removal).
+  // effective user, a writable file system, a directory that is not append-only): the answer
+  // the removal of an entry would give (EACCES, EPERM, EROFS), else 0. Windows answers 0 (its
+  // access lists are checked on removal).
   u32 (*walkCheckWritable)(tWalkDir* dir);
+  // Whether removing the entry path names (itself, no link followed in its last component;
+  // no trailing separator) from its directory would be refused, as far as can be told without
+  // trying: kFsErrorAccessDenied with the errno the removal would give (POSIX: the directory
+  // not writable and searchable for the effective user or on a read-only file system, EACCES,
+  // EPERM or EROFS; the sticky rule, an immutable or append-only entry or directory, EPERM;
+  // a mount point, EBUSY), else 0, also when it cannot be told. Windows answers 0.
+  u32 (*checkRemovable)(const char* path);
 };
 
 // The live table, holding the target's real calls until a test replaces entries.

@@ -23,9 +23,9 @@
 
 #include <zoraku/environment.h>
 
-#include "environment/registry_store.h"
-#include "environment/registry_text.h"
-#include "environment/unicode_text.h"
+#include "store/registry_store.h"
+#include "store/registry_text.h"
+#include "store/unicode_text.h"
 #include "os/registry.h"
 #include "support/registry_views.h"
 #include "support/scratch_dir.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "environment/fake_registry.h"
-#include "environment/registry_store.h"
+#include "store/registry_store.h"
 #include "os/registry.h"
 
 namespace {
@@ -146,6 +146,37 @@ TEST_F(RegistryStore, AnswersInTheWidthAsked) {
   // Text of an odd byte count: the whole units only, narrow; the bytes as they are, wide.
   EXPECT_EQ(bytesOf("A"), query("SOFTWARE\\A", "odd", true).data);
   EXPECT_EQ((std::vector<uint8_t>{'A', 0, 'B'}), query("SOFTWARE\\A", "odd").data);
+}
+
+// The narrow answer of UTF-16 data (hex(1), hex(2), hex(7)) replaces each lone surrogate with
+// U+FFFD, as the registry's narrow call does; the wide answer keeps the bytes as they are.
+TEST_F(RegistryStore, NarrowAnswersReplaceEachLoneSurrogate) {
+  struct tCase {
+    const char* hex;  // the UTF-16LE bytes of a hex(1) value
+    std::string narrow;
+  };
+  const tCase cases[] = {
+      {"41,00,00,d8,42,00,00,00", std::string("A\xEF\xBF\xBD" "B") + '\0'},
+      {"00,dc", "\xEF\xBF\xBD"},
+      {"ff,dc,00,00", std::string("\xEF\xBF\xBD") + '\0'},
+      {"3d,d8,00,de,00,00", std::string("\xF0\x9F\x98\x80") + '\0'},
+      {"41,00,3d,d8", "A\xEF\xBF\xBD"},  // a high surrogate at the end
+      {"00,de,3d,d8", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"00,d8,00,d8,00,dc", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+      {"3d,d8,41", "\xEF\xBF\xBD"},  // a high surrogate, then an odd last byte
+  };
+  for (const tCase& c : cases) {
+    use(std::string("[HKLM\\SOFTWARE\\A]\r\n\"t\"=hex(1):") + c.hex + "\r\n");
+    tAnswer narrow = query("SOFTWARE\\A", "t", true);
+    EXPECT_EQ(0, narrow.result) << c.hex;
+    EXPECT_EQ(bytesOf(c.narrow), narrow.data) << c.hex;
+    EXPECT_EQ(c.narrow.size(), sizeOf("SOFTWARE\\A", "t", true)) << c.hex;
+    std::vector<uint8_t> raw;
+    for (const char* at = c.hex; *at != '\0'; at += at[2] == ',' ? 3 : 2) {
+      raw.push_back(static_cast<uint8_t>(std::stoul(std::string(at, 2), nullptr, 16)));
+    }
+    EXPECT_EQ(raw, query("SOFTWARE\\A", "t").data) << c.hex;
+  }
 }
 
 TEST_F(RegistryStore, ShortBufferAnswersTheSizeNeeded) {

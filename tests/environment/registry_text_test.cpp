@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "environment/registry_text.h"
+#include "store/registry_text.h"
 #include "support/alloc_fail.h"
 
 namespace {

@@ -8,8 +8,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #if defined(__linux__)
 #include <linux/fs.h>
 #endif
@@ -199,21 +201,48 @@ void removeLinkForTests(const std::string& link) { unlink(link.c_str()); }
 bool makeUndeletable(const std::string& path) { return chmod(path.c_str(), 0444) == 0; }
 
 #if defined(__linux__)
-bool setImmutable(const std::string& path, bool immutable) {
+namespace {
+bool setInodeFlag(const std::string& path, int flag, bool set) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return false;
   int flags = 0;
   bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
   if (done) {
-    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    flags = set ? (flags | flag) : (flags & ~flag);
     done = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
   }
   close(fd);
   return done;
 }
+}  // namespace
+bool setImmutable(const std::string& path, bool immutable) {
+  return setInodeFlag(path, FS_IMMUTABLE_FL, immutable);
+}
+bool setAppendOnly(const std::string& path, bool appendOnly) {
+  return setInodeFlag(path, FS_APPEND_FL, appendOnly);
+}
 #else
 bool setImmutable(const std::string&, bool) { return false; }
+bool setAppendOnly(const std::string&, bool) { return false; }
 #endif
+
+int asOtherUser(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child < 0) return kCannotSwitchUser;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 ||
+                           setuid(kOtherUser) != 0))
+      _exit(kCannotSwitchUser);
+    _exit(body());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+bool giveToOtherUser(const std::string& path) {
+  return lchown(path.c_str(), kOtherUser, kOtherUser) == 0;
+}
 
 bool renameEntry(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str()) == 0;

@@ -4,6 +4,7 @@
 #define ZORAKU_TESTS_FILESYSTEM_FS_TEST_SUPPORT_H
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,21 @@ bool makeUndeletable(const std::string& path);
 // can be made for root. Linux: FS_IOC_SETFLAGS; under Wine the same through the host's
 // chattr. False where it cannot be made (no such flag, no CAP_LINUX_IMMUTABLE, native Windows).
 bool setImmutable(const std::string& path, bool immutable);
+// The same for the append-only flag (FS_APPEND_FL): nothing in the entry may be removed, nor the
+// entry itself. False where it cannot be made.
+bool setAppendOnly(const std::string& path, bool appendOnly);
+
+#if !defined(_WIN32)
+// The user and group the permission tests switch to (nobody on Debian).
+const unsigned kOtherUser = 65534;
+const int kCannotSwitchUser = 77;
+// Runs body in a child process, as kOtherUser when the test runs as root (as the test's own
+// user otherwise), and answers its exit code: kCannotSwitchUser when the switch failed, -1
+// when the child did not exit. body runs outside the test framework: it answers a code.
+int asOtherUser(const std::function<int()>& body);
+// Makes kOtherUser the owner of path itself (not what a link points to); false on failure.
+bool giveToOtherUser(const std::string& path);
+#endif
 
 // Renames an entry (a link is moved as itself). True on success.
 bool renameEntry(const std::string& from, const std::string& to);

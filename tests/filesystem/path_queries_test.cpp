@@ -12,6 +12,7 @@
 #include "support/status.h"
 
 #if !defined(_WIN32)
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -185,6 +186,60 @@ TEST_F(PathQueriesTest, AFileTheSystemWillNotDeleteStays) {
   EXPECT_EQ(removeFileOrDirectory(text(scratch / "read-only"), status), 0u);
   EXPECT_STATUS(kStatusFileOperationFailed, status);
   EXPECT_TRUE(scratch.exists("read-only"));
+}
+
+#if !defined(_WIN32)
+// As the system answers it (the seam's answers one by one are in tree_report_test.cpp): a
+// name too long and a trailing '/' after an entry that is no directory ("file/", a dangling link, a link to a file) are errors, the entry stays;
+// a missing entry, also behind a component that is no directory, is nothing to remove.
+TEST_F(PathQueriesTest, RemovingAPathThatDoesNotResolveRemovesNothing) {
+  ASSERT_TRUE(ztest::makeFileLink(scratch / "nowhere", scratch / "dangling"));
+  ASSERT_TRUE(ztest::makeFileLink(scratch / "file", scratch / "file-link"));
+  const std::string tooLong(300, 'n');
+  const struct {
+    std::string path;
+    tStatus status;
+    int error;  // errno after a failed call: the system's reason
+  } cases[] = {
+      {"missing", 0, 0},
+      {"missing/", 0, 0},
+      {"file/x", 0, 0},
+      {"file/x/", 0, 0},
+      {tooLong, kStatusNotFound, ENAMETOOLONG},
+      {"file/", kStatusNotFound, ENOTDIR},
+      {"file//", kStatusNotFound, ENOTDIR},
+      {"dangling/", kStatusNotFound, ENOTDIR},
+      {"file-link/", kStatusNotFound, ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    tStatus status = 0;
+    errno = 0;
+    EXPECT_EQ(removeFileOrDirectory(text(scratch / c.path), status), 0u) << c.path;
+    if (c.error != 0) {
+      EXPECT_EQ(errno, c.error) << c.path;
+    }
+    EXPECT_STATUS(c.status, status) << c.path;
+  }
+  for (const char* kept : {"file", "dangling", "file-link"}) {
+    struct stat st;
+    EXPECT_EQ(0, lstat((scratch / kept).c_str(), &st)) << kept << " stays";
+  }
+}
+#endif
+
+// An entry that another program removed between the query and the removal: nothing is left
+// to remove, and that is no failure.
+u32 goneOnRemoval(const char*) { return nOs::kFsErrorFileNotFound; }
+
+TEST_F(PathQueriesTest, AnEntryRemovedByAnotherProgramMeanwhileIsNoFailure) {
+  nOs::tOsOverride<nOs::tFsCalls> guard(nOs::fsCalls());
+  nOs::fsCalls().deleteFile = goneOnRemoval;
+  nOs::fsCalls().removeDirectory = goneOnRemoval;
+  for (const char* name : {"file", "empty"}) {
+    tStatus status = 0;
+    EXPECT_EQ(removeFileOrDirectory(text(scratch / name), status), 0u) << name;
+    EXPECT_STATUS(0, status) << name;
+  }
 }
 
 TEST_F(PathQueriesTest, RemovingADirectoryLinkRemovesTheLinkOnly) {

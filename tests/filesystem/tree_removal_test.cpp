@@ -23,6 +23,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -370,6 +371,113 @@ TEST_F(TreeRemovalTest, NoMemoryStopsTheWalkWithOutOfMemory) {
   }
   EXPECT_EQ(ztest::liveBlocks(), before);
 }
+
+#if !defined(_WIN32)
+// What one reported walk passed and where it stopped.
+struct tWalkRecord {
+  std::vector<std::pair<std::string, tTreeEntryKind>> entries;
+  std::vector<std::string> failures;
+  u32 osError = 0;
+};
+tTreeReport reportTo(tWalkRecord& record) {
+  return tTreeReport{
+      &record,
+      [](void* context, const char* path, size_t length, tTreeEntryKind kind) {
+        static_cast<tWalkRecord*>(context)->entries.emplace_back(std::string(path, length), kind);
+      },
+      [](void* context, const char* path, size_t length, tStatus, u32 osError) {
+        static_cast<tWalkRecord*>(context)->failures.emplace_back(path, length);
+        static_cast<tWalkRecord*>(context)->osError = osError;
+      }};
+}
+
+// Directories the caller may not read (modes 0, 0100 and 0311, as another user than root
+// meets them): an empty one goes as an empty directory, as the top or inside a tree, as rm -rf
+// takes it, and the dry run lists it as the removal then removes it. One that holds entries
+// stays, and the refused open is the failure. The cases run as another user (root reads all).
+TEST_F(TreeRemovalTest, AnEmptyDirectoryTheCallerMayNotReadIsRemoved) {
+  if (geteuid() == 0) {
+    ASSERT_TRUE(ztest::giveToOtherUser(scratch.path()));
+  }
+  ASSERT_EQ(0, chmod(scratch.path().c_str(), 0755));
+  const std::string home = scratch.path();
+  auto body = [home]() -> int {
+    const mode_t modes[] = {0, 0100, 0311};
+    auto make = [](const std::string& path, mode_t mode) {
+      return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), mode) == 0;
+    };
+    std::vector<std::string> tops;
+    for (mode_t mode : modes) {
+      std::string top = home + "/e" + std::to_string(mode);
+      if (!make(top, mode)) return 20;
+      tops.push_back(top);
+    }
+    const std::string tree = home + "/tree";
+    if (mkdir(tree.c_str(), 0755) != 0 || mkdir((tree + "/a").c_str(), 0755) != 0) return 20;
+    for (mode_t mode : modes) {
+      if (!make(tree + "/a/e" + std::to_string(mode), mode)) return 20;
+    }
+    tops.push_back(tree);
+    for (const std::string& top : tops) {
+      tWalkRecord dry, real;
+      tStatus dryStatus = 0, status = 0;
+      u32 count = removeDirectoryTreeReported(text(top), true, reportTo(dry), dryStatus);
+      if (dryStatus != 0 || count != dry.entries.size() || count == 0) return 21;
+      if (removeDirectoryTreeReported(text(top), false, reportTo(real), status) != 1) return 22;
+      if (status != 0 || !real.failures.empty()) return 23;
+      if (dry.entries != real.entries) return 24;
+      if (access(top.c_str(), F_OK) == 0) return 25;
+    }
+    // Not empty: it stays, with the refused open (EACCES) as the reason.
+    const std::string full = home + "/full";
+    if (mkdir(full.c_str(), 0700) != 0 || mkdir((full + "/x").c_str(), 0700) != 0 ||
+        chmod(full.c_str(), 0100) != 0)
+      return 20;
+    tWalkRecord seen;
+    tStatus status = 0;
+    u32 removed = removeDirectoryTreeReported(text(full), false, reportTo(seen), status);
+    chmod(full.c_str(), 0700);
+    if (removed != 0 || status != kStatusNotFound) return 26;
+    if (seen.failures != std::vector<std::string>{full} || seen.osError != EACCES) return 27;
+    if (access((full + "/x").c_str(), F_OK) != 0) return 28;
+    return 0;
+  };
+  int code = ztest::asOtherUser(body);
+  if (code == ztest::kCannotSwitchUser) GTEST_SKIP() << "cannot become another user";
+  EXPECT_EQ(0, code) << "20 fixture; 21 the dry run, 22/23 the removal, 24 the dry run's list, "
+                        "25 left; a full one: 26 status, 27 failure, 28 removed";
+}
+
+// Two removals of one tree at once: each entry goes once and the other walk finds it gone, so
+// neither fails, and exactly one of them removes the top.
+TEST_F(TreeRemovalTest, TwoRemovalsOfOneTreeAtOnceBothSucceed) {
+  const tString tree = text(scratch / "tree");
+  for (int round = 0; round < 20; ++round) {
+    scratch.makeDir("tree");
+    for (int d = 0; d < 4; ++d) {
+      std::string dir = "tree/d" + std::to_string(d);
+      scratch.makeDir(dir);
+      for (int f = 0; f < 50; ++f) scratch.makeFile(dir + "/f" + std::to_string(f));
+    }
+    std::atomic<bool> go{false};
+    tStatus otherStatus = 0;
+    u32 otherResult = 0;
+    std::thread other([&] {
+      while (!go.load()) std::this_thread::yield();
+      otherResult = removeDirectoryTree(tree, otherStatus);
+    });
+    go = true;
+    tStatus status = 0;
+    u32 result = removeDirectoryTree(tree, status);
+    other.join();
+    EXPECT_STATUS(0, status) << "round " << round;
+    EXPECT_STATUS(0, otherStatus) << "round " << round;
+    EXPECT_EQ(1u, result + otherResult) << "round " << round;
+    EXPECT_FALSE(scratch.exists("tree"));
+    if (HasFailure()) break;
+  }
+}
+#endif
 
 // ---- Links -------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,18 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
+#include <stddef.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #endif
 
 using namespace nZORAK100;
@@ -240,6 +248,276 @@ TEST_F(TreeReportTest, ADryRunStopsInADirectoryTheCallerMayNotWriteTo) {
 }
 #endif
 
+// ---- What the top and the path as given must be -----------------------------------------
+
+// The system could not look at the path: an error with the status of an entry that cannot be
+// read and the OS's code, never "nothing to remove"; only an entry that is not there is that,
+// for the tree removal (and its dry run) and removeFileOrDirectory alike.
+u32 gQueryAnswer = 0;
+u32 answeringQuery(const char*, u32& attributes) {
+  attributes = nOs::kFsNoAttributes;
+  return gQueryAnswer;
+}
+
+TEST_F(TreeReportTest, OnlyAMissingTopIsNothingToRemove) {
+  makeTree();
+  const struct {
+    u32 answer;
+    tStatus status;
+  } cases[] = {
+      {nOs::kFsErrorFileNotFound, 0},
+      {nOs::kFsErrorPathNotFound, 0},
+      {nOs::kFsErrorAccessDenied, kStatusNotFound},
+      {nOs::kFsErrorNameTooLong, kStatusNotFound},
+      {nOs::kFsErrorNotADirectory, kStatusNotFound},
+      {nOs::kFsErrorNotEnoughMemory, kStatusOutOfMemory},
+  };
+  nOs::tOsOverride<nOs::tFsCalls> guard(nOs::fsCalls());
+  nOs::fsCalls().queryAttributes = answeringQuery;
+  for (const auto& c : cases) {
+    gQueryAnswer = c.answer;
+    for (bool dryRun : {true, false}) {
+      tSeen seen;
+      tStatus status = 0;
+      EXPECT_EQ(0u, removeDirectoryTreeReported(text(top()), dryRun, reportTo(seen), status))
+          << c.answer;
+      EXPECT_STATUS(c.status, status) << c.answer;
+      EXPECT_TRUE(seen.entries.empty());
+      EXPECT_EQ(seen.failures.size(), c.status == 0 ? 0u : 1u) << c.answer;
+    }
+    tStatus status = 3;  // a warning, replaced by an error only
+    EXPECT_EQ(0u, removeFileOrDirectory(text(under("f1")), status)) << c.answer;
+    EXPECT_STATUS(c.status == 0 ? 3 : c.status, status) << c.answer;
+  }
+  EXPECT_TRUE(scratch.exists("tree/a/f2"));
+  EXPECT_TRUE(scratch.exists("tree/f1"));
+}
+
+#if !defined(_WIN32)
+// As the system resolves them: a name too long, and a trailing '/' behind an entry that is no
+// directory (a file, a dangling link, a link to a file), are errors with the system's reason,
+// and nothing is removed; an entry that is not there, also behind a file, is nothing to remove.
+TEST_F(TreeReportTest, APathThatDoesNotResolveAsGivenRemovesNothing) {
+  scratch.makeFile("file");
+  ASSERT_TRUE(ztest::makeFileLink(scratch / "nowhere", scratch / "dangling"));
+  ASSERT_TRUE(ztest::makeFileLink(scratch / "file", scratch / "file-link"));
+  const std::string tooLong(300, 'n');
+  const struct {
+    std::string path;
+    std::string reported;  // the failure's path, "" when there is none
+    u32 osError;
+  } cases[] = {
+      {"missing", "", 0},
+      {"missing/", "", 0},
+      {"file/x", "", 0},
+      {"file/x/", "", 0},
+      {tooLong, tooLong, ENAMETOOLONG},
+      {"file/", "file", ENOTDIR},
+      {"file//", "file", ENOTDIR},
+      {"dangling/", "dangling", ENOTDIR},
+      {"file-link/", "file-link", ENOTDIR},
+  };
+  for (const auto& c : cases) {
+    for (bool dryRun : {true, false}) {
+      tSeen seen;
+      tStatus status = 0;
+      EXPECT_EQ(0u, removeDirectoryTreeReported(text(scratch / c.path), dryRun, reportTo(seen),
+                                                status))
+          << c.path;
+      EXPECT_TRUE(seen.entries.empty()) << c.path;
+      if (c.reported.empty()) {
+        EXPECT_STATUS(0, status) << c.path;
+        EXPECT_TRUE(seen.failures.empty()) << c.path;
+        continue;
+      }
+      EXPECT_STATUS(kStatusNotFound, status) << c.path;
+      EXPECT_EQ(seen.failures, std::vector<std::string>{scratch / c.reported}) << c.path;
+      EXPECT_EQ(seen.osError, c.osError) << c.path;
+    }
+  }
+  for (const char* kept : {"file", "dangling", "file-link"}) {
+    struct stat st;
+    EXPECT_EQ(0, lstat((scratch / kept).c_str(), &st)) << kept << " stays";
+  }
+}
+#endif
+
+#if defined(__linux__)
+// ---- The dry run foresees the system's refusals --------------------------------------------
+
+struct tOutcome {
+  tSeen seen;
+  tStatus status = 0;
+};
+tOutcome walkOnce(const std::string& top, bool dryRun) {
+  tOutcome outcome;
+  removeDirectoryTreeReported(text(top), dryRun, reportTo(outcome.seen), outcome.status);
+  return outcome;
+}
+
+// A dry run, then the removal; outside the test framework (it may run in a child process):
+// 0 when the removal stopped at failed with osError and the dry run answered all of that
+// beforehand, else the number of the first difference (kComparison says which).
+int dryRunThenRemoval(const std::string& top, const std::string& failed, u32 osError) {
+  tOutcome dry = walkOnce(top, true);
+  tOutcome real = walkOnce(top, false);
+  if (real.status != kStatusFileOperationFailed) return 31;
+  if (real.seen.failures != std::vector<std::string>{failed}) return 32;
+  if (real.seen.osError != osError) return 33;
+  if (failed == top && !real.seen.entries.empty()) return 34;
+  if (dry.status != real.status) return 35;
+  if (dry.seen.failures != real.seen.failures) return 36;
+  if (dry.seen.entries != real.seen.entries) return 37;
+  if (dry.seen.osError != real.seen.osError) return 38;
+  return 0;
+}
+const char kComparison[] =
+    "31 the removal's status, 32 where it stopped, 33 its OS error, 34 it removed below a top "
+    "it refused; the dry run's 35 status, 36 failure, 37 entries, 38 OS error";
+
+// Runs body in a child process in which statx answers ENOSYS, as on kernels before 4.11: the C
+// library then answers from fstatat, with no attributes and no mount ids, and the flags must
+// come from FS_IOC_GETFLAGS. kCannotSwitchUser when no filter can be set.
+int withoutStatx(const std::function<int()>& body) {
+  pid_t child = fork();
+  if (child < 0) return ztest::kCannotSwitchUser;
+  if (child == 0) {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_statx, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {sizeof filter / sizeof filter[0], filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      _exit(ztest::kCannotSwitchUser);
+    _exit(body());
+  }
+  int wstatus = 0;
+  if (waitpid(child, &wstatus, 0) != child || !WIFEXITED(wstatus)) return -1;
+  return WEXITSTATUS(wstatus);
+}
+
+// The immutable and append-only flags keep entries that even root may not remove. The dry run
+// stops where the removal then stops, with the system's EPERM; a top that cannot go is refused
+// before anything below it goes. The same where statx tells no flags (older kernels).
+TEST_F(TreeReportTest, ADryRunStopsWhereImmutableOrAppendOnlyEntriesStay) {
+  const struct {
+    const char* flagged;
+    bool directory;
+    bool appendOnly;
+    const char* failed;
+  } cases[] = {
+      {"tree/a/imm", false, false, "tree/a/imm"},
+      {"tree/a/app", false, true, "tree/a/app"},
+      {"tree/a/idir", true, false, "tree/a/idir"},     // empty: it cannot go itself
+      {"tree/a/adir", true, true, "tree/a/adir/f"},    // nothing in it can go
+      {"tree", true, false, "tree"},                    // the top: refused before all else
+  };
+  for (const auto& c : cases) {
+    for (bool statxLess : {false, true}) {
+      makeTree();
+      if (std::string(c.flagged) != "tree") {
+        if (c.directory) {
+          scratch.makeDir(c.flagged);
+          if (c.appendOnly) scratch.makeFile(std::string(c.flagged) + "/f");
+        } else {
+          scratch.makeFile(c.flagged);
+        }
+      }
+      const std::string flagged = scratch / c.flagged;
+      bool set = c.appendOnly ? ztest::setAppendOnly(flagged, true)
+                              : ztest::setImmutable(flagged, true);
+      if (!set) GTEST_SKIP() << "cannot set inode flags here (root with CAP_LINUX_IMMUTABLE)";
+      const std::string all = top(), failed = scratch / c.failed;
+      auto body = [&] { return dryRunThenRemoval(all, failed, EPERM); };
+      int code = statxLess ? withoutStatx(body) : body();
+      EXPECT_TRUE(c.appendOnly ? ztest::setAppendOnly(flagged, false)
+                               : ztest::setImmutable(flagged, false));
+      if (code == ztest::kCannotSwitchUser) {
+        std::printf("[ statx    ] no seccomp filter here: the statx-less walk is not run\n");
+        continue;
+      }
+      EXPECT_EQ(0, code) << c.flagged << (statxLess ? " without statx: " : ": ") << kComparison;
+      EXPECT_TRUE(scratch.exists(c.flagged));
+      ztest::removeTreeForTests(top());
+    }
+  }
+}
+
+// Entries of another user: the caller may not remove what its directory keeps from it. Runs as
+// kOtherUser in a child, on entries root made for it.
+class TreeReportAsOtherUserTest : public TreeReportTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to make entries of another user";
+    ASSERT_EQ(0, chmod(scratch.path().c_str(), 0755));
+  }
+  // A tree of root's that every user may empty (0777 directories, 0666 files): only its own
+  // removal, and what its directory's rules keep, stop another user.
+  void makeOpenTree(const std::string& relative) {
+    scratch.makeDir(relative);
+    scratch.makeDir(relative + "/sub");
+    scratch.makeFile(relative + "/f");
+    scratch.makeFile(relative + "/sub/g");
+    for (const char* d : {"", "/sub"}) chmod((scratch / relative + d).c_str(), 0777);
+    for (const char* f : {"/f", "/sub/g"}) chmod((scratch / relative + f).c_str(), 0666);
+  }
+  void giveAway(const std::string& relative) {
+    ASSERT_EQ(0, system(("chown -R 65534:65534 '" + (scratch / relative) + "'").c_str()));
+  }
+};
+
+// rm -rf would empty these tops and then fail on each; the walk refuses them before anything
+// goes, with the system's answer, and the dry run says so.
+TEST_F(TreeReportAsOtherUserTest, ATopThatIsSureToStayIsRefusedBeforeAnythingBelowItGoes) {
+  scratch.makeDir("ro");  // root's, 0755: nothing in it can be removed by another user
+  makeOpenTree("ro/tree");
+  scratch.makeFile("ro/file");
+  ASSERT_EQ(0, symlink("tree", (scratch / "ro/link").c_str()));
+  giveAway("ro/tree");
+  for (const char* e : {"ro/file", "ro/link"}) ASSERT_TRUE(ztest::giveToOtherUser(scratch / e));
+  scratch.makeDir("sticky");  // root's and sticky: another user's entries only
+  ASSERT_EQ(0, chmod((scratch / "sticky").c_str(), 01777));
+  makeOpenTree("sticky/tree");
+  scratch.makeFile("sticky/file");
+  ASSERT_EQ(0, chmod((scratch / "sticky/file").c_str(), 0666));
+  const struct {
+    const char* top;
+    int error;
+  } cases[] = {
+      {"ro/tree", EACCES}, {"ro/file", EACCES}, {"ro/link", EACCES},
+      {"sticky/tree", EPERM}, {"sticky/file", EPERM},
+  };
+  for (const auto& c : cases) {
+    const std::string t = scratch / c.top;
+    int code = ztest::asOtherUser([&] { return dryRunThenRemoval(t, t, c.error); });
+    if (code == ztest::kCannotSwitchUser) GTEST_SKIP() << "cannot become another user";
+    EXPECT_EQ(0, code) << c.top << ": " << kComparison;
+  }
+  for (const char* kept : {"ro/tree/f", "ro/tree/sub/g", "ro/file", "ro/link", "sticky/tree/f",
+                           "sticky/tree/sub/g", "sticky/file"})
+    EXPECT_TRUE(scratch.exists(kept)) << kept;
+}
+
+// Inside the tree: a sticky directory keeps root's file from another user (EPERM), where the
+// dry run stops too.
+TEST_F(TreeReportAsOtherUserTest, ADryRunStopsWhereTheStickyRuleKeepsAnEntry) {
+  makeTree();
+  giveAway("tree");
+  ASSERT_TRUE(ztest::giveToOtherUser(scratch.path()));  // the tree's own removal is allowed
+  scratch.makeDir("tree/a/shared");  // root's, sticky, writable for all
+  ASSERT_EQ(0, chmod((scratch / "tree/a/shared").c_str(), 01777));
+  scratch.makeFile("tree/a/shared/roots");
+  const std::string all = top(), failed = under("a/shared/roots");
+  int code = ztest::asOtherUser([&] { return dryRunThenRemoval(all, failed, EPERM); });
+  if (code == ztest::kCannotSwitchUser) GTEST_SKIP() << "cannot become another user";
+  EXPECT_EQ(0, code) << kComparison;
+  EXPECT_TRUE(scratch.exists("tree/a/shared/roots"));
+}
+#endif
+
 // ---- Refused tops ----------------------------------------------------------------------
 
 TEST_F(TreeReportTest, DotTopsAndTheRootAreRefusedWithNothingRemoved) {
@@ -303,9 +581,35 @@ TEST_F(TreeReportTest, TheRootDirectoryIsRefusedInEveryForm) {
 #if !defined(_WIN32)
   ASSERT_TRUE(ztest::makeFileLink("/", scratch / "to-root"));
   EXPECT_FALSE(nOs::fsCalls().isRootDirectory((scratch / "to-root").c_str()));
-  // A link to the root is removed as the link, also with a trailing separator.
+  // A text that resolves to the root with its trailing separators is the root, whatever
+  // leads there: a link ("to-root/") or the process's own root link.
+  for (const std::string& r : {scratch / "to-root/", scratch / "to-root//",
+                               std::string("/proc/self/root/")}) {
+    if (r[1] == 'p' && access("/proc/self/root", F_OK) != 0) continue;
+    for (bool dryRun : {true, false}) {
+      tSeen seen;
+      tStatus status = 0;
+      EXPECT_EQ(0u, removeDirectoryTreeReported(text(r), dryRun, reportTo(seen), status)) << r;
+      EXPECT_STATUS(kStatusInvalidPath, status) << r;
+      EXPECT_TRUE(seen.entries.empty() && seen.failures.empty()) << r;
+    }
+  }
+  EXPECT_TRUE(scratch.exists("to-root"));
+  // Without the separator /proc/self/root is a link of a directory nobody may change: the
+  // dry run stops at it with the system's answer, as the removal would.
+  if (access("/proc/self/root", F_OK) == 0) {
+    tSeen seen;
+    tStatus status = 0;
+    EXPECT_EQ(0u, removeDirectoryTreeReported(text("/proc/self/root"), true, reportTo(seen),
+                                              status));
+    EXPECT_STATUS(kStatusFileOperationFailed, status);
+    EXPECT_TRUE(seen.entries.empty());
+    EXPECT_EQ(seen.failures, std::vector<std::string>{"/proc/self/root"});
+    EXPECT_EQ(EPERM, static_cast<int>(seen.osError));
+  }
+  // Named without the separator it is a link, removed as the link.
   tStatus status = 0;
-  EXPECT_EQ(1u, removeDirectoryTree(text(scratch / "to-root/"), status));
+  EXPECT_EQ(1u, removeDirectoryTree(text(scratch / "to-root"), status));
   EXPECT_STATUS(0, status);
   EXPECT_FALSE(scratch.exists("to-root"));
 #else
@@ -495,33 +799,39 @@ bool inOwnMountNamespace(F body, int* code) {
   return *code != 77;
 }
 
-// A bind mount of an outside directory (same file system, same device) and a tmpfs inside the
-// tree: neither is entered, the walk stops there with the library's own refusal, and every
-// file of the mounts stays; a dry run stops at the same place.
+// A bind mount of an outside directory (same file system, same device), a tmpfs and a bind
+// mount of an outside file inside the tree: none is entered or unlinked, the walk stops there
+// with the library's own refusal, and everything of the mounts stays; a dry run stops at the
+// same place. Each mount as the top is refused before anything goes, with the system's EBUSY.
 TEST_F(TreeReportTest, AMountInsideTheTreeIsNeverEntered) {
-  const char* kinds[] = {"bind", "tmpfs"};
+  const char* kinds[] = {"bind", "tmpfs", "file"};
   for (const char* kind : kinds) {
     for (const std::string& n : ztest::entriesOf(scratch.path()))
       ztest::removeTreeForTests(scratch / n);
     makeTree();
     scratch.makeDir("outside");
     scratch.makeFile("outside/keep");
-    scratch.makeDir("tree/a/mnt");
-    const std::string mnt = scratch / "tree/a/mnt";
-    const std::string outside = scratch / "outside";
-    const std::string expected = under("a/mnt");
     const bool bind = std::strcmp(kind, "bind") == 0;
+    const bool file = std::strcmp(kind, "file") == 0;
+    if (file) {
+      scratch.makeFile("tree/a/mnt");
+    } else {
+      scratch.makeDir("tree/a/mnt");
+    }
+    const std::string mnt = scratch / "tree/a/mnt";
+    const std::string outside = scratch / (file ? "outside/keep" : "outside");
+    const std::string expected = under("a/mnt");
     int code = 0;
     bool ran = inOwnMountNamespace([&]() -> int {
-      if (bind ? mount(outside.c_str(), mnt.c_str(), nullptr, MS_BIND, nullptr) != 0
-               : mount("none", mnt.c_str(), "tmpfs", 0, nullptr) != 0)
+      if (bind || file ? mount(outside.c_str(), mnt.c_str(), nullptr, MS_BIND, nullptr) != 0
+                       : mount("none", mnt.c_str(), "tmpfs", 0, nullptr) != 0)
         return 77;
-      if (!bind) {
+      if (!bind && !file) {
         int fd = open((mnt + "/inside").c_str(), O_WRONLY | O_CREAT, 0600);
         if (fd < 0) return 20;
         close(fd);
       }
-      const std::string kept = bind ? mnt + "/keep" : mnt + "/inside";
+      const std::string kept = bind ? mnt + "/keep" : file ? mnt : mnt + "/inside";
       for (bool dryRun : {true, false}) {
         tSeen seen;
         tStatus status = 0;
@@ -534,22 +844,25 @@ TEST_F(TreeReportTest, AMountInsideTheTreeIsNeverEntered) {
         }
         if (access(kept.c_str(), F_OK) != 0) return 25;
       }
-      if (bind) return 0;  // as the top, the bound directory would be emptied as asked
-      // Removing the mount itself as the top: emptied, and its own removal refused with the
-      // OS's reason (busy).
-      tSeen seen;
-      tStatus status = 0;
-      removeDirectoryTreeReported(text(mnt), false, reportTo(seen), status);
-      if (status != kStatusFileOperationFailed || seen.failures.size() != 1) return 26;
-      if (seen.failures[0] != mnt || seen.osError != EBUSY) return 27;
+      // The mount itself as the top: its own removal is sure to be refused (busy), so nothing
+      // below it goes either; the dry run says the same.
+      for (bool dryRun : {true, false}) {
+        tSeen seen;
+        tStatus status = 0;
+        removeDirectoryTreeReported(text(mnt), dryRun, reportTo(seen), status);
+        if (status != kStatusFileOperationFailed || seen.failures.size() != 1) return 26;
+        if (seen.failures[0] != mnt || seen.osError != EBUSY) return 27;
+        if (!seen.entries.empty() || access(kept.c_str(), F_OK) != 0) return 28;
+      }
       umount(mnt.c_str());
       return 0;
     }, &code);
     if (!ran) GTEST_SKIP() << "mount tests need root and a mount namespace (unshare)";
     EXPECT_EQ(0, code) << kind
                        << ": 21 status, 22 failure path, 23 OS error, 24 entered, 25 lost, "
-                          "26/27 the mount as the top";
+                          "26/27/28 the mount as the top";
     EXPECT_TRUE(scratch.exists("outside/keep")) << kind;
+    EXPECT_TRUE(scratch.exists("tree/a/mnt")) << kind;
   }
 }
 #endif

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/wildcard.h"
+#include "support/wildcard.h"
 
 using nZORAK100::tWChar;
 using nZORAK100::nFs::matchesWildcard;

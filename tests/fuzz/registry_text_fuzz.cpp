@@ -11,8 +11,8 @@
 
 #include <taviru/memory.h>
 
-#include "environment/registry_store.h"
-#include "environment/registry_text.h"
+#include "store/registry_store.h"
+#include "store/registry_text.h"
 #include "os/registry.h"
 
 namespace {

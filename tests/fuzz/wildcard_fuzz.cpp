@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/wildcard.h"
+#include "support/wildcard.h"
 
 namespace {
 

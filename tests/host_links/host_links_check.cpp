@@ -96,6 +96,12 @@ void fileLinksAreRefusedEverywhere() {
     ZCHECK_EQ(0u, removeDirectoryTree(fixture(link), status));
     ZCHECK_EQ(kStatusFileOperationFailed, status);
     ZCHECK(present("KEEP.txt"));
+    // The dry run of the link stops where its removal stops.
+    tWalkLog dry = {};
+    status = 0;
+    ZCHECK_EQ(0u, walk(link, true, dry, status));
+    ZCHECK_EQ(kStatusFileOperationFailed, status);
+    ZCHECK_EQ(0u, dry.count);
   }
 }
 
@@ -131,6 +137,11 @@ void danglingLinksAreLinks() {
     status = 0;
     ZCHECK_EQ(0u, removeDirectoryTree(fixture(link), status));
     ZCHECK_EQ(kStatusFileOperationFailed, status);
+    tWalkLog dry = {};
+    status = 0;
+    ZCHECK_EQ(0u, walk(link, true, dry, status));
+    ZCHECK_EQ(kStatusFileOperationFailed, status);
+    ZCHECK_EQ(0u, dry.count);
   }
   // A name that is not there is still missing.
   ZCHECK_EQ(0u, pathExists(fixture("single\\missing")));
@@ -200,6 +211,7 @@ void driveRootsAreNeverRemoved() {
     ZCHECK_EQ(0u, removeFileOrDirectory(tString(text.c_str()), status));
     status = 0;
     ZCHECK_EQ(0u, removeDirectoryTree(tString(text.c_str()), status));
+    ZCHECK_EQ(kStatusInvalidPath, status);
     ZCHECK(present("drive"));
   }
   // Below the root the NT form is an ordinary path.

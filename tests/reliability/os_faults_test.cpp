@@ -115,6 +115,14 @@ u32 getAttributesA(const char* path) {
 u32 getAttributesW(const tWChar* path) {
   return gCountdown.next("getAttributesW") ? nOs::kFsNoAttributes : gFs.getAttributesW(path);
 }
+u32 queryAttributes(const char* path, u32& attributes) {
+  if (!gCountdown.next("queryAttributes")) return gFs.queryAttributes(path, attributes);
+  attributes = nOs::kFsNoAttributes;
+  return gCountdown.error;
+}
+u32 checkRemovable(const char* path) {
+  return gCountdown.next("checkRemovable") ? gCountdown.error : gFs.checkRemovable(path);
+}
 u32 createDirectoryCall(const char* path) {
   if (gCountdown.next("createDirectory")) return gCountdown.error;
   gCountdown.change();
@@ -169,6 +177,8 @@ class tFsFaults {
     c.findNextW = findNextW;
     c.getAttributesA = getAttributesA;
     c.getAttributesW = getAttributesW;
+    c.queryAttributes = queryAttributes;
+    c.checkRemovable = checkRemovable;
     c.createDirectory = createDirectoryCall;
     c.removeDirectory = removeDirectoryCall;
     c.deleteFile = deleteFileCall;
@@ -378,9 +388,15 @@ TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
       EXPECT_EQ(2u, removedFile + removedDir);
       EXPECT_STATUS(0, status);
     } else if (status == 0) {
-      // The first query of one path found nothing: nothing to remove there, no error.
-      EXPECT_EQ("getAttributesA", gCountdown.failed);
+      // The query of one path found no entry, or its removal found it gone: nothing to
+      // remove there, no error.
+      const std::string& f = gCountdown.failed;
+      EXPECT_TRUE(f == "queryAttributes" || f == "deleteFile" || f == "removeDirectory") << f;
+      EXPECT_EQ(nOs::kFsErrorFileNotFound, gCountdown.error);
       EXPECT_EQ(1u, removedFile + removedDir);
+    } else if (gCountdown.failed == "queryAttributes") {
+      // The system could not look: the status of an entry that cannot be read.
+      EXPECT_STATUS(readStatus(gCountdown.error), status);
     } else {
       EXPECT_TRUE(status == kStatusNotFound || status == kStatusFileOperationFailed)
           << ztest::statusText(status);
@@ -429,9 +445,11 @@ TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
       EXPECT_STATUS(0, status);
       EXPECT_FALSE(scratch.exists("tree"));
     } else if (status == 0) {
-      // Only an attribute query that found no entry ends without removal and without error:
-      // the top's (nothing to remove), or the top's own removal at the end (likewise).
-      EXPECT_EQ("getAttributesA", gCountdown.failed);
+      // Only a top that is not there ends without removal and without error: its query
+      // found no entry, or it was gone when opened or when removed at the end.
+      const std::string& f = gCountdown.failed;
+      EXPECT_TRUE(f == "queryAttributes" || f == "walkOpenTop" || f == "removeDirectory") << f;
+      EXPECT_EQ(nOs::kFsErrorFileNotFound, gCountdown.error);
       EXPECT_TRUE(scratch.exists("tree"));
     } else {
       EXPECT_TRUE(scratch.exists("tree"));
@@ -439,13 +457,15 @@ TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
     if (!gCountdown.fired()) {
       EXPECT_EQ(1u, removed);
     }
-    if (gCountdown.fired() && isReportedError(gCountdown.error) &&
-        gCountdown.failed != "getAttributesA") {
-      // A refusal is reported, and nothing is removed after it.
+    if (gCountdown.fired() && isReportedError(gCountdown.error)) {
+      // A refusal is reported, and nothing is removed after it; a directory that could not
+      // be opened for want of access is only tried once more, as an empty directory.
       EXPECT_LT(status, 0);
-      EXPECT_EQ(0u, gCountdown.changesAfter) << "the walk went on after " << gCountdown.failed;
       const std::string& f = gCountdown.failed;
-      if (f == "walkOpenTop" || f == "walkOpen" || f == "walkRead") {
+      const bool retried = gCountdown.error == nOs::kFsErrorAccessDenied &&
+                           (f == "walkOpenTop" || f == "walkOpen");
+      EXPECT_EQ(retried ? 1u : 0u, gCountdown.changesAfter) << "the walk went on after " << f;
+      if (f == "walkOpenTop" || f == "walkOpen" || f == "walkRead" || f == "queryAttributes") {
         EXPECT_STATUS(readStatus(gCountdown.error), status);
       } else {
         EXPECT_STATUS(kStatusFileOperationFailed, status);

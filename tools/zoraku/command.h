@@ -33,11 +33,6 @@ void addVersionCommand(CLI::App& app, tCommandRun& run);
 // Prints "zoraku: error: message" to standard error and answers kExitFailure.
 int reportFailure(const std::string& message);
 
-// For a removal's top: -1 when path exists; else the exit status after saying so. Only a
-// path that is really missing (no such entry, a component that is not a directory) is
-// forgiven by force; one the system cannot reach is a failure with the system's reason.
-int checkMissing(const std::string& path, bool force);
-
 }  // namespace nZorakuTool
 
 #endif

@@ -128,6 +128,11 @@ int reportRefusedLoad(nZORAK100::tStatus status) {
 
 int reportStatusFailure(const std::string& what, nZORAK100::tStatus status, int osError,
                         const std::string& action) {
+  return reportFailure(statusFailureText(what, status, osError, action));
+}
+
+std::string statusFailureText(const std::string& what, nZORAK100::tStatus status, int osError,
+                              const std::string& action) {
   const char* meaning = statusMeaning(status);
   std::string message = what + ": " + describeStatus(status);
   if (!action.empty()) message += " " + action;
@@ -136,7 +141,7 @@ int reportStatusFailure(const std::string& what, nZORAK100::tStatus status, int 
   } else if (meaning != nullptr) {
     message += std::string(": ") + meaning;
   }
-  return reportFailure(message);
+  return message;
 }
 
 }  // namespace nZorakuTool

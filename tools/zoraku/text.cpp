@@ -1,35 +1,19 @@
 #include "text.h"
 
+#include <cstdint>
 #include <cstdio>
+
+#include "support/utf.h"
 
 namespace nZorakuTool {
 
-tDecoded decodeUtf8(const std::string& text, size_t at, bool allowSurrogates) {
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  if (lead < 0x80) return {lead, 1};
-  size_t length;
-  unsigned codePoint, lowest;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, codePoint = lead & 0x1F, lowest = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, codePoint = lead & 0x0F, lowest = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, codePoint = lead & 0x07, lowest = 0x10000;
-  } else {
-    return {0, 0};
-  }
-  if (text.size() - at < length) return {0, 0};
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80) return {0, 0};
-    codePoint = codePoint << 6 | (next & 0x3F);
-  }
-  if (codePoint < lowest || codePoint > 0x10FFFF) return {0, 0};
-  if (codePoint >= 0xD800 && codePoint <= 0xDFFF && !allowSurrogates) return {0, 0};
-  return {codePoint, length};
-}
+namespace nUtf = nZORAK100::nUtf;
 
 namespace {
+
+const uint8_t* bytesOf(const std::string& text) {
+  return reinterpret_cast<const uint8_t*>(text.data());
+}
 
 bool isControl(unsigned codePoint) {
   return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F);
@@ -48,6 +32,12 @@ void appendShellEscape(std::string& out, unsigned char byte) {
 }
 
 }  // namespace
+
+tDecoded decodeUtf8(const std::string& text, size_t at, bool allowSurrogates) {
+  uint32_t point = 0;
+  size_t length = nUtf::readUtf8(bytesOf(text) + at, text.size() - at, &point, allowSurrogates);
+  return {length != 0 ? point : 0, length};
+}
 
 std::string displayText(const std::string& text) {
   bool plain = true;
@@ -90,12 +80,15 @@ std::string jsonQuote(const std::string& text) {
   std::string quoted = "\"";
   char escape[8];
   for (size_t at = 0; at < text.size();) {
-    const tDecoded decoded = decodeUtf8(text, at);
+    uint32_t point;
+    const size_t length = nUtf::decodeUtf8(bytesOf(text) + at, text.size() - at, &point,
+                                           nUtf::kEscapeBrokenBytes);
     const unsigned char c = static_cast<unsigned char>(text[at]);
-    if (decoded.length == 0) {
-      std::snprintf(escape, sizeof escape, "\\udc%02x", c);
+    if (nUtf::isEscapedByte(point)) {
+      // Only a broken byte decodes to a surrogate: well-formed UTF-8 holds none.
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(point));
       quoted += escape;
-      ++at;
+      at += length;
       continue;
     }
     switch (c) {
@@ -109,56 +102,30 @@ std::string jsonQuote(const std::string& text) {
           std::snprintf(escape, sizeof escape, "\\u%04x", c);
           quoted += escape;
         } else {
-          quoted.append(text, at, decoded.length);
+          quoted.append(text, at, length);
         }
     }
-    at += decoded.length;
+    at += length;
   }
   return quoted + '"';
 }
 
 std::string utf8FromUtf16(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned codePoint = text[i];
-    if (codePoint >= 0xD800 && codePoint <= 0xDBFF && i + 1 < text.size() &&
-        text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (codePoint < 0x80) {
-      out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-      out += static_cast<char>(0xC0 | codePoint >> 6);
-      out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else if (codePoint < 0x10000) {
-      out += static_cast<char>(0xE0 | codePoint >> 12);
-      out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | codePoint >> 18);
-      out += static_cast<char>(0x80 | (codePoint >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (codePoint >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-  }
+  const nUtf::tConverted counted =
+      nUtf::utf8FromUtf16(text.data(), text.size(), nullptr, 0, nUtf::kKeepSurrogates);
+  std::string out(counted.written, '\0');
+  nUtf::utf8FromUtf16(text.data(), text.size(), reinterpret_cast<uint8_t*>(&out[0]), out.size(),
+                      nUtf::kKeepSurrogates);
   return out;
 }
 
 std::u16string utf16FromUtf8(const std::string& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (size_t at = 0; at < text.size();) {
-    tDecoded decoded = decodeUtf8(text, at, true);
-    if (decoded.length == 0) decoded = {0xFFFD, 1};  // never produced by utf8FromUtf16
-    if (decoded.codePoint >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((decoded.codePoint - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((decoded.codePoint - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(decoded.codePoint);
-    }
-    at += decoded.length;
-  }
+  // Never more units than bytes. A broken byte, which utf8FromUtf16 never writes, becomes
+  // U+FFFD.
+  std::u16string out(text.size(), u'\0');
+  const nUtf::tConverted converted = nUtf::utf16FromUtf8(bytesOf(text), text.size(), &out[0],
+                                                         out.size(), nUtf::kKeepSurrogates);
+  out.resize(converted.written);
   return out;
 }
 

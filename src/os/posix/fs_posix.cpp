@@ -7,7 +7,8 @@
 //
 // Wide text is UTF-16 in the interface and UTF-8 on the file system. Invalid UTF-8 in a name
 // becomes one lone surrogate per byte (U+DC80..U+DCFF), and such a surrogate becomes its byte
-// again on the way back, so every name survives the round trip through a wide listing.
+// again on the way back, so every name survives the round trip through a wide listing: the
+// codec's kEscapeBrokenBytes (support/utf.h).
 #include <taviru/language.h>
 #include "os/fs.h"
 
@@ -16,11 +17,18 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/capability.h>
+#include <linux/fs.h>
+#include <sys/syscall.h>
+#endif
 
-
-#include "filesystem/wildcard.h"
+#include "frame/allocation.h"
+#include "support/utf.h"
+#include "support/wildcard.h"
 
 namespace nZORAK100 {
 namespace nOs {
@@ -62,85 +70,18 @@ u32 searchStartError(int error) {
 
 // Writes text as UTF-8 and a terminator into out; false when it does not fit.
 bool toUtf8(const tWChar* text, size_t length, char* out, size_t capacity) {
-  size_t o = 0;
-  for (size_t i = 0; i < length; ++i) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    }
-    unsigned char bytes[4];
-    size_t n;
-    if (c >= 0xDC80 && c <= 0xDCFF) {
-      bytes[0] = static_cast<unsigned char>(c - 0xDC00);  // an escaped byte of a raw name
-      n = 1;
-    } else if (c < 0x80) {
-      bytes[0] = static_cast<unsigned char>(c);
-      n = 1;
-    } else if (c < 0x800) {
-      bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-      bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      n = 2;
-    } else if (c < 0x10000) {
-      bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-      bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      n = 3;
-    } else {
-      bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-      bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-      bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-      bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-      n = 4;
-    }
-    if (n >= capacity - o) return false;
-    memcpy(out + o, bytes, n);
-    o += n;
-  }
-  if (o >= capacity) return false;
-  out[o] = '\0';
+  nUtf::tConverted converted = nUtf::utf8FromUtf16(
+      text, length, reinterpret_cast<uint8_t*>(out), capacity, nUtf::kEscapeBrokenBytes);
+  if (converted.written >= capacity) return false;
+  out[converted.written] = '\0';
   return true;
 }
 
 // Decodes UTF-8 into out (room for length units: never more are needed); the unit count.
 size_t toUtf16(const char* text, size_t length, tWChar* out) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  size_t o = 0;
-  for (size_t i = 0; i < length;) {
-    unsigned char lead = s[i];
-    uint32_t c = lead;
-    size_t n = 1;
-    uint32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      n = 2, c = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      n = 3, c = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      n = 4, c = lead & 0x07, minimum = 0x10000;
-    } else if (lead >= 0x80) {
-      n = 0;  // not a lead byte
-    }
-    bool valid = n != 0 && n <= length - i;
-    for (size_t k = 1; valid && k < n; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    if (valid && (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
-    if (!valid) {
-      out[o++] = static_cast<tWChar>(0xDC00 + lead);
-      ++i;
-      continue;
-    }
-    if (c >= 0x10000) {
-      out[o++] = static_cast<tWChar>(0xD800 + ((c - 0x10000) >> 10));
-      out[o++] = static_cast<tWChar>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out[o++] = static_cast<tWChar>(c);
-    }
-    i += n;
-  }
-  return o;
+  return nUtf::utf16FromUtf8(reinterpret_cast<const uint8_t*>(text), length, out, length,
+                             nUtf::kEscapeBrokenBytes)
+      .written;
 }
 
 size_t wideLength(const tWChar* text) {
@@ -266,9 +207,8 @@ void posixClearLastError() { errno = 0; }
 
 // ---- Path queries and changes --------------------------------------------------------
 
-u32 attributesOf(const char* path) {
-  struct stat st;
-  if (lstat(path, &st) != 0) return kFsNoAttributes;
+// The attribute word of the entry st describes (lstat of path).
+u32 attributesFrom(const char* path, const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return kFsAttributeDirectory;
   // A regular file with no write bit at all counts as read-only, and is refused removal.
   if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return kFsAttributeReadOnly;
@@ -279,6 +219,11 @@ u32 attributesOf(const char* path) {
     return kFsAttributeReparsePoint | (directory ? kFsAttributeDirectory : 0);
   }
   return 0x80;  // FILE_ATTRIBUTE_NORMAL
+}
+
+u32 attributesOf(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 ? attributesFrom(path, st) : kFsNoAttributes;
 }
 
 u32 posixGetAttributesA(const char* path) { return attributesOf(path); }
@@ -297,37 +242,6 @@ bool posixIsLink(const char* path) {
 // The errno behind the last failed walk call or removal of this thread (walkTakeOsError).
 thread_local u32 tWalkOsError = 0;
 
-u32 outcome(int result) {
-  if (result == 0) return kFsErrorNone;
-  tWalkOsError = static_cast<u32>(errno);
-  return win32Error(errno);
-}
-
-u32 posixCreateDirectory(const char* path) { return outcome(mkdir(path, 0777)); }
-
-u32 posixRemoveDirectory(const char* path) {
-  if (rmdir(path) == 0) return kFsErrorNone;
-  int error = errno;
-  // RemoveDirectory takes a directory link away as the link.
-  if (error == ENOTDIR && posixIsLink(path)) return outcome(unlink(path));
-  tWalkOsError = static_cast<u32>(error);
-  return win32Error(error);
-}
-
-u32 posixDeleteFile(const char* path) { return outcome(unlink(path)); }
-
-// unlink never follows the link it is given.
-u32 posixRemoveLink(const char* path) { return outcome(unlink(path)); }
-
-// ---- The tree walk ---------------------------------------------------------------------
-// A tWalkDir is a DIR* whose descriptor the walk uses for every call below it: openat with
-// O_NOFOLLOW, unlinkat, fstatat without following. A directory replaced by a link after it
-// was listed fails to open as a directory and is then removed as the link.
-
-DIR* asDir(tWalkDir* dir) { return reinterpret_cast<DIR*>(dir); }
-
-const int kOpenDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 u32 walkFailure(int error) {
   tWalkOsError = static_cast<u32>(error);
   return win32Error(error);
@@ -337,6 +251,186 @@ u32 walkRefusal(u32 code) {
   return code;
 }
 u32 walkOutcome(int result) { return result == 0 ? kFsErrorNone : walkFailure(errno); }
+
+u32 posixQueryAttributes(const char* path, u32& attributes) {
+  attributes = kFsNoAttributes;
+  struct stat st;
+  if (lstat(path, &st) == 0) {
+    attributes = attributesFrom(path, st);
+    return kFsErrorNone;
+  }
+  int error = errno;
+  if (error != ENOENT && error != ENOTDIR) return walkFailure(error);
+  // "entry/" asks for a directory: an entry that is there but none (a file, a dangling link)
+  // is no missing entry but the wrong kind, as rmdir and rm say.
+  size_t length = strlen(path);
+  size_t end = length;
+  while (end > 1 && path[end - 1] == '/') --end;
+  if (end != length && end < PATH_MAX) {
+    char entry[PATH_MAX];
+    memcpy(entry, path, end);
+    entry[end] = '\0';
+    const bool there = lstat(entry, &st) == 0;
+    errno = there ? ENOTDIR : error;
+    if (there) {
+      walkFailure(ENOTDIR);
+      return kFsErrorNotADirectory;
+    }
+  }
+  tWalkOsError = static_cast<u32>(error);
+  return error == ENOENT ? kFsErrorFileNotFound : kFsErrorPathNotFound;
+}
+
+u32 posixCreateDirectory(const char* path) { return walkOutcome(mkdir(path, 0777)); }
+
+u32 posixRemoveDirectory(const char* path) {
+  if (rmdir(path) == 0) return kFsErrorNone;
+  int error = errno;
+  // RemoveDirectory takes a directory link away as the link.
+  if (error == ENOTDIR && posixIsLink(path)) return walkOutcome(unlink(path));
+  return walkFailure(error);
+}
+
+u32 posixDeleteFile(const char* path) { return walkOutcome(unlink(path)); }
+
+// unlink never follows the link it is given.
+u32 posixRemoveLink(const char* path) { return walkOutcome(unlink(path)); }
+
+// ---- What the removal of an entry depends on ------------------------------------------
+// The system refuses to remove an entry (fs/namei.c, may_delete) when its directory is not
+// writable and searchable for the caller, when the directory is append-only, when the sticky
+// rule keeps another user's entry, or when the entry itself is immutable or append-only; and
+// it refuses a mount point (EBUSY). The walk takes these facts from one statx per directory
+// it opens and, in the removal, per file it removes (the read-only rule needs the mode anyway);
+// only the dry run asks the rest.
+
+const int kImmutable = 0x10;   // FS_IMMUTABLE_FL
+const int kAppendOnly = 0x20;  // FS_APPEND_FL
+
+struct tFacts {
+  tWalkIdentity identity;
+  u32 mode;
+  u32 owner;
+  int flags;        // kImmutable and kAppendOnly as the entry has them ..
+  bool flagsKnown;  // .. when the system said (statx attributes)
+};
+
+// The facts of name relative to directory (of directory itself for "" with AT_EMPTY_PATH),
+// no link followed; 0 or the errno.
+int factsAt(int directory, const char* name, int how, tFacts& facts) {
+#if defined(__linux__) && defined(STATX_MNT_ID) && defined(STATX_ATTR_MOUNT_ROOT)
+  struct statx sx;
+  if (statx(directory, name, how | AT_SYMLINK_NOFOLLOW,
+            STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_MNT_ID, &sx) == 0) {
+    facts.identity.device = (static_cast<u64>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
+    facts.identity.object = sx.stx_ino;
+    facts.identity.mount = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0;
+    facts.identity.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+                               (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+    facts.mode = sx.stx_mode;
+    facts.owner = sx.stx_uid;
+    const u64 kFlagAttributes = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+    facts.flagsKnown = (sx.stx_attributes_mask & kFlagAttributes) == kFlagAttributes;
+    facts.flags = ((sx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0 ? kImmutable : 0) |
+                  ((sx.stx_attributes & STATX_ATTR_APPEND) != 0 ? kAppendOnly : 0);
+    return 0;
+  }
+  if (errno != ENOSYS) return errno;
+#endif
+  struct stat st;
+  if (fstatat(directory, name, &st, how | AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  // Kept apart from the statx form by the high word, which major numbers never reach.
+  facts.identity.device = static_cast<u64>(st.st_dev) | (u64(1) << 63);
+  facts.identity.object = st.st_ino;
+  facts.identity.mount = 0;
+  facts.identity.mountRoot = false;
+  facts.mode = st.st_mode;
+  facts.owner = st.st_uid;
+  facts.flags = 0;
+  facts.flagsKnown = false;
+  return 0;
+}
+
+// The inode flags of an open descriptor, 0 when it cannot be asked.
+int flagsOfDescriptor(int fd) {
+#if defined(__linux__) && defined(FS_IOC_GETFLAGS)
+  int flags = 0;
+  return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? flags : 0;
+#else
+  (void)fd;
+  return 0;
+#endif
+}
+
+// The flags of an entry, asked of FS_IOC_GETFLAGS where statx gave none (older kernels). That
+// needs a descriptor of the entry: only a regular file or a directory is opened, without
+// blocking, following or taking a terminal, so that no FIFO or device is ever touched.
+int flagsOf(int directory, const char* name, const tFacts& facts) {
+  if (facts.flagsKnown) return facts.flags;
+  if (!S_ISREG(facts.mode) && !S_ISDIR(facts.mode)) return 0;
+  int fd = openat(directory, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int flags = flagsOfDescriptor(fd);
+  close(fd);
+  return flags;
+}
+
+// Whether the caller holds CAP_FOWNER, which lifts the sticky rule; true when it cannot tell,
+// so that nothing is refused on a guess.
+bool mayOverrideOwnership() {
+#if defined(__linux__) && defined(SYS_capget)
+  __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return true;
+  return (data[CAP_TO_INDEX(CAP_FOWNER)].effective & CAP_TO_MASK(CAP_FOWNER)) != 0;
+#else
+  return true;
+#endif
+}
+
+// What the system answers for removing entry (with entryFlags) from directory, as far as their
+// facts tell: the sticky rule and an immutable or append-only entry (EPERM); 0 otherwise.
+int entryRefusal(const tFacts& directory, const tFacts& entry, int entryFlags) {
+  if ((directory.mode & S_ISVTX) != 0) {
+    uid_t self = geteuid();
+    if (self != entry.owner && self != directory.owner && !mayOverrideOwnership()) return EPERM;
+  }
+  return (entryFlags & (kImmutable | kAppendOnly)) != 0 ? EPERM : 0;
+}
+
+bool isOtherMount(const tWalkIdentity& directory, const tWalkIdentity& entry) {
+  return entry.mountRoot || entry.device != directory.device ||
+         (entry.mount != 0 && directory.mount != 0 && entry.mount != directory.mount);
+}
+
+// The seam's own refusals of a file: the read-only rule (a regular file with no write bit)
+// and a file that is the root of another mount (bind-mounted over the entry: never unlinked).
+u32 fileRefusal(const tFacts& directory, const tFacts& file) {
+  if (S_ISREG(file.mode) && (file.mode & 0222) == 0) return walkRefusal(kFsErrorAccessDenied);
+  if (isOtherMount(directory.identity, file.identity)) return walkRefusal(kFsErrorAccessDenied);
+  return kFsErrorNone;
+}
+
+bool isPermissionError(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// ---- The tree walk ---------------------------------------------------------------------
+// A tWalkDir holds a DIR* whose descriptor the walk uses for every call below it: openat with
+// O_NOFOLLOW, unlinkat, statx without following. A directory replaced by a link after it was
+// listed fails to open as a directory and is then removed as the link. Its own facts are taken
+// from the descriptor when it is opened.
+
+}  // namespace
+
+struct tWalkDir {
+  DIR* stream;
+  tFacts facts = {};
+};
+
+namespace {
+
+int descriptorOf(tWalkDir* dir) { return dirfd(dir->stream); }
+
+const int kOpenDirectoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // What a failed directory open found: a link, something else, or an error of its own.
 u32 openFailure(int error, int parent, const char* name) {
@@ -351,14 +445,27 @@ u32 openFailure(int error, int parent, const char* name) {
 }
 
 u32 wrapDescriptor(int fd, tWalkDir** dir) {
-  DIR* stream = fdopendir(fd);
-  if (stream == nullptr) {
-    int error = errno;
+  tFacts facts = {};
+  int error = factsAt(fd, "", AT_EMPTY_PATH, facts);
+  void* block = error == 0 ? moduleAllocate(sizeof(tWalkDir)) : nullptr;
+  if (error == 0 && block == nullptr) error = ENOMEM;
+  DIR* stream = error == 0 ? fdopendir(fd) : nullptr;
+  if (error == 0 && stream == nullptr) error = errno;
+  if (error != 0) {
+    moduleRelease(block);
     close(fd);
     return walkFailure(error);
   }
-  *dir = reinterpret_cast<tWalkDir*>(stream);
+  tWalkDir* opened = ::new (nTAVIRU100::nLanguage::tPlace(), block) tWalkDir;
+  opened->stream = stream;
+  opened->facts = facts;
+  *dir = opened;
   return kFsErrorNone;
+}
+
+void releaseDir(tWalkDir* dir) {
+  closedir(dir->stream);
+  moduleRelease(dir);
 }
 
 u32 posixWalkOpenTop(const char* path, tWalkDir** dir) {
@@ -368,44 +475,25 @@ u32 posixWalkOpenTop(const char* path, tWalkDir** dir) {
 }
 
 u32 posixWalkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
-  int parentFd = dirfd(asDir(parent));
+  int parentFd = descriptorOf(parent);
   int fd = openat(parentFd, entry.name, kOpenDirectoryFlags);
   if (fd < 0) return openFailure(errno, parentFd, entry.name);
   return wrapDescriptor(fd, dir);
 }
 
 u32 posixWalkOpenParent(tWalkDir* child, tWalkDir** parent) {
-  int fd = openat(dirfd(asDir(child)), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = openat(descriptorOf(child), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return walkFailure(errno);
   return wrapDescriptor(fd, parent);
 }
 
 u32 posixWalkIdentity(tWalkDir* dir, tWalkIdentity& identity) {
-  int fd = dirfd(asDir(dir));
-#if defined(__linux__) && defined(STATX_MNT_ID) && defined(STATX_ATTR_MOUNT_ROOT)
-  struct statx sx;
-  if (statx(fd, "", AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID, &sx) == 0) {
-    identity.device = (static_cast<u64>(sx.stx_dev_major) << 32) | sx.stx_dev_minor;
-    identity.object = sx.stx_ino;
-    identity.mount = (sx.stx_mask & STATX_MNT_ID) != 0 ? sx.stx_mnt_id : 0;
-    identity.mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
-                         (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
-    return kFsErrorNone;
-  }
-  if (errno != ENOSYS) return walkFailure(errno);
-#endif
-  struct stat st;
-  if (fstat(fd, &st) != 0) return walkFailure(errno);
-  // Kept apart from the statx form by the high word, which major numbers never reach.
-  identity.device = static_cast<u64>(st.st_dev) | (u64(1) << 63);
-  identity.object = st.st_ino;
-  identity.mount = 0;
-  identity.mountRoot = false;
+  identity = dir->facts.identity;
   return kFsErrorNone;
 }
 
 u32 posixWalkRead(tWalkDir* dir, tWalkEntry& entry) {
-  DIR* stream = asDir(dir);
+  DIR* stream = dir->stream;
   for (;;) {
     errno = 0;
     dirent* e = readdir(stream);
@@ -430,32 +518,47 @@ u32 posixWalkRead(tWalkDir* dir, tWalkEntry& entry) {
 }
 
 u32 posixWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
-  if (entry.kind != kWalkFile) return kFsErrorNone;
-  // A regular file with no write bit stays, as a read-only file does on Windows.
-  struct stat st;
-  if (fstatat(dirfd(asDir(parent)), entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return walkFailure(errno);
-  if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return walkRefusal(kFsErrorAccessDenied);
-  return kFsErrorNone;
+  tFacts facts = {};
+  int error = factsAt(descriptorOf(parent), entry.name, 0, facts);
+  if (error != 0) return walkFailure(error);
+  if (entry.kind == kWalkFile) {
+    u32 refused = fileRefusal(parent->facts, facts);
+    if (refused != kFsErrorNone) return refused;
+  }
+  error = entryRefusal(parent->facts, facts, flagsOf(descriptorOf(parent), entry.name, facts));
+  // A directory the walk could not open may still be a mount point, which rmdir refuses.
+  if (error == 0 && S_ISDIR(facts.mode) && isOtherMount(parent->facts.identity, facts.identity))
+    error = EBUSY;
+  return error != 0 ? walkFailure(error) : kFsErrorNone;
 }
 
 u32 posixWalkCheckWritable(tWalkDir* dir) {
-  if (faccessat(dirfd(asDir(dir)), ".", W_OK | X_OK, AT_EACCESS) != 0) return walkFailure(errno);
-  return kFsErrorNone;
+  int fd = descriptorOf(dir);
+  if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0 && isPermissionError(errno))
+    return walkFailure(errno);
+  int flags = dir->facts.flagsKnown ? dir->facts.flags : flagsOfDescriptor(fd);
+  return (flags & kAppendOnly) != 0 ? walkFailure(EPERM) : kFsErrorNone;
 }
 
 u32 posixWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
-  u32 refused = posixWalkCheckRemovable(parent, entry);
-  if (refused != kFsErrorNone) return refused;
-  return walkOutcome(unlinkat(dirfd(asDir(parent)), entry.name, 0));
+  int fd = descriptorOf(parent);
+  if (entry.kind == kWalkDirectory) return walkOutcome(unlinkat(fd, entry.name, AT_REMOVEDIR));
+  if (entry.kind == kWalkFile) {
+    tFacts facts = {};
+    int error = factsAt(fd, entry.name, 0, facts);
+    if (error != 0) return walkFailure(error);
+    u32 refused = fileRefusal(parent->facts, facts);
+    if (refused != kFsErrorNone) return refused;
+  }
+  return walkOutcome(unlinkat(fd, entry.name, 0));
 }
 
 u32 posixWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry) {
-  closedir(asDir(dir));
-  return walkOutcome(unlinkat(dirfd(asDir(parent)), entry.name, AT_REMOVEDIR));
+  releaseDir(dir);
+  return walkOutcome(unlinkat(descriptorOf(parent), entry.name, AT_REMOVEDIR));
 }
 
-void posixWalkClose(tWalkDir* dir) { closedir(asDir(dir)); }
+void posixWalkClose(tWalkDir* dir) { releaseDir(dir); }
 
 u32 posixWalkTakeOsError() {
   u32 error = tWalkOsError;
@@ -469,18 +572,50 @@ bool posixIsRootDirectory(const char* path) {
          st.st_dev == root.st_dev && st.st_ino == root.st_ino;
 }
 
+u32 posixCheckRemovable(const char* path) {
+  size_t length = strlen(path);
+  size_t split = directoryPartLength(path, length);
+  const char* name = path + split;
+  if (*name == '\0') return kFsErrorNone;
+  char parent[PATH_MAX];
+  if (split == 0) {
+    strcpy(parent, ".");
+  } else {
+    if (split >= sizeof parent) return kFsErrorNone;  // too long to ask: the removal answers
+    memcpy(parent, path, split);
+    parent[split] = '\0';
+  }
+  // O_PATH: a directory the caller may write to but not read still answers.
+  int directory = open(parent, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return kFsErrorNone;
+  int refusal = 0;
+  if (faccessat(directory, ".", W_OK | X_OK, AT_EACCESS) != 0 && isPermissionError(errno))
+    refusal = errno;
+  tFacts held = {}, entry = {};
+  if (refusal == 0 && factsAt(directory, "", AT_EMPTY_PATH, held) == 0 &&
+      factsAt(directory, name, 0, entry) == 0) {
+    if ((flagsOf(directory, ".", held) & kAppendOnly) != 0) refusal = EPERM;
+    if (refusal == 0) refusal = entryRefusal(held, entry, flagsOf(directory, name, entry));
+    if (refusal == 0 && !S_ISLNK(entry.mode) && isOtherMount(held.identity, entry.identity))
+      refusal = EBUSY;
+  }
+  close(directory);
+  return refusal != 0 ? walkFailure(refusal) : kFsErrorNone;
+}
+
 }  // namespace
 
 tFsCalls& fsCalls() {
   static tFsCalls calls = {
       posixFindFirstA,      posixFindNextA,        posixFindCloseA,   posixFindFirstW,
       posixFindNextW,       posixFindCloseW,       posixClearLastError,
-      posixGetAttributesA,  posixGetAttributesW,   posixIsLink,       posixCreateDirectory,
+      posixGetAttributesA,  posixGetAttributesW,   posixQueryAttributes, posixIsLink,
+      posixCreateDirectory,
       posixRemoveDirectory, posixDeleteFile,       posixRemoveLink,
       posixWalkOpenTop,     posixWalkOpen,         posixWalkRead,     posixWalkRemove,
       posixWalkRemoveDirectory, posixWalkClose, posixWalkIdentity, posixWalkOpenParent,
       posixWalkTakeOsError,     posixIsRootDirectory,  posixWalkCheckRemovable,
-      posixWalkCheckWritable,
+      posixWalkCheckWritable,   posixCheckRemovable,
   };
   return calls;
 }

@@ -17,8 +17,8 @@
 #include <zoraku/containers.h>
 #include <taviru/language.h>
 
-#include "environment/registry_store.h"
-#include "environment/unicode_text.h"
+#include "store/registry_store.h"
+#include "store/unicode_text.h"
 #include "frame/allocation.h"
 #include "os/registry.h"
 
@@ -26,6 +26,15 @@ namespace nZORAK100 {
 namespace nOs {
 
 namespace {
+
+// The store answers in the registry's numbers; its answers pass through unchanged.
+static_assert(nRegistryStore::kStoreSuccess == kRegistrySuccess, "store answers");
+static_assert(nRegistryStore::kStoreNotFound == kRegistryFileNotFound, "store answers");
+static_assert(nRegistryStore::kStoreOutOfMemory == kRegistryOutOfMemory, "store answers");
+static_assert(nRegistryStore::kStoreInvalidParameter == kRegistryInvalidParameter,
+              "store answers");
+static_assert(nRegistryStore::kStoreMoreData == kRegistryMoreData, "store answers");
+static_assert(nRegistryStore::kStoreMalformed == kRegistryBadDatabase, "store answers");
 
 // A configuration store is a handful of keys; 16 MiB is far beyond any real one and keeps a
 // stray path (a log, an image) from being read whole.

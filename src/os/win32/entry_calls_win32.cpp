@@ -1,7 +1,6 @@
 // The module entry's OS facts on Windows: GetModuleFileNameA of the module instance.
-#include <windows.h>
-
 #include "os/entry.h"
+#include "os/win32/windows_support.h"
 
 namespace nZORAK100 {
 namespace nOs {

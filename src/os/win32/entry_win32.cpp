@@ -2,9 +2,8 @@
 // initialisation (which calibrates the cycle counters); when it refuses a process attach, the
 // start-up code calls it once more with the process-detach reason and then runs the exit
 // routines. The package protocol itself is in src/frame/package.cpp.
-#include <windows.h>
-
 #include "frame/package.h"
+#include "os/win32/windows_support.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)reserved;

@@ -385,6 +385,13 @@ u32 winGetAttributesW(const tWChar* path) {
   if (system.text() != nullptr) entryAttributes(system.text(), attributes);
   return attributes;
 }
+u32 winQueryAttributes(const char* path, u32& attributes) {
+  attributes = kFsNoAttributes;
+  tSystemPath system(path);
+  if (system.text() == nullptr) return failure(system.error());
+  u32 error = entryAttributes(system.text(), attributes);
+  return error == kFsErrorNone ? kFsErrorNone : failure(error);
+}
 
 // Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
 // of 0 is one the system did not report (Wine shows host links so); it counts as a link.
@@ -1255,6 +1262,27 @@ u32 winWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
 
 u32 winWalkCheckWritable(tWalkDir*) { return kFsErrorNone; }
 
+// What a single removal of path would meet on the entry's checked handle, short of the delete,
+// so that a dry run stops at its top where removeLink or deleteFile would (under Wine every
+// host link). A directory is checked only on removal, as the walk checks its directories.
+u32 winCheckRemovable(const char* path) {
+  tSystemPath system(path);
+  if (system.text() == nullptr) return failure(system.error());
+  u32 attributes;
+  if (entryAttributes(system.text(), attributes) != kFsErrorNone) return kFsErrorNone;
+  const bool reparse = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && !reparse) return kFsErrorNone;
+  tNamedEntry entry(system.text(), FILE_READ_ATTRIBUTES);
+  if (entry.error != kFsErrorNone) {
+    if ((entry.error == ERROR_FILE_NOT_FOUND || entry.error == ERROR_CANT_RESOLVE_FILENAME) &&
+        isUndescribedEntry(system.text()))
+      return ownRefusal(kFsErrorStoppedOnLink);
+    return kFsErrorNone;  // not to be told beforehand
+  }
+  tExpect expect = reparse && winIsLink(path) ? kExpectLink : kExpectFile;
+  return refusalFor(entry.handle, entry.facts, expect, 0, entry.place, entry.shownLink);
+}
+
 // The file id checked at the open. The volume is not asked for: a directory of another volume
 // is reached only through a volume mount point, a reparse point the walk never opens, and the
 // query costs Wine about 600 microseconds a call.
@@ -1337,12 +1365,12 @@ tFsCalls& fsCalls() {
   static tFsCalls calls = {
       winFindFirstA,      winFindNextA,       winFindCloseA,   winFindFirstW,
       winFindNextW,       winFindCloseW,      winClearLastError,
-      winGetAttributesA,  winGetAttributesW,  winIsLink,       winCreateDirectory,
+      winGetAttributesA,  winGetAttributesW,  winQueryAttributes, winIsLink, winCreateDirectory,
       winRemoveDirectory, winDeleteFile,      winRemoveLink,
       winWalkOpenTop,     winWalkOpen,        winWalkRead,     winWalkRemove,
       winWalkRemoveDirectory, winWalkClose, winWalkIdentity, winWalkOpenParent,
       winWalkTakeOsError,     winIsRootDirectory,  winWalkCheckRemovable,
-      winWalkCheckWritable,
+      winWalkCheckWritable,   winCheckRemovable,
   };
   return calls;
 }

@@ -1,14 +1,11 @@
 // The registry calls on Windows: RegOpenKeyEx, RegQueryValueEx and RegCloseKey, unchanged.
-#include <windows.h>
-
 #include "os/registry.h"
+#include "os/win32/windows_support.h"
 
 namespace nZORAK100 {
 namespace nOs {
 
 namespace {
-
-static_assert(sizeof(u32) == sizeof(DWORD), "u32 is a DWORD");
 
 HKEY rootKey(tRegistryRoot) { return HKEY_LOCAL_MACHINE; }
 

@@ -1,16 +1,13 @@
 // System facts on Windows: GetVersionExA and IsWow64Process.
 //
 // Only Win32 calls and their plumbing live here; the decision is in src/environment.
-#include <windows.h>
-
 #include "os/system.h"
+#include "os/win32/windows_support.h"
 
 namespace nZORAK100 {
 namespace nOs {
 
 namespace {
-
-typedef BOOL(WINAPI* tIsWow64Process)(HANDLE process, PBOOL wow64);
 
 static_assert(sizeof(tVersionRecord) == sizeof(OSVERSIONINFOA), "record layout");
 
@@ -20,14 +17,13 @@ i32 getVersion(tVersionRecord* record) {
 
 // Looked up by name: systems before XP SP2 do not have it.
 void* findWow64Query() {
-  HMODULE kernel = GetModuleHandleA("kernel32");
-  if (kernel == nullptr) return nullptr;
-  return reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process"));
+  return reinterpret_cast<void*>(nWin32::systemEntries().isWow64Process);
 }
 
 i32 callWow64Query(void* query, i32* wow64) {
   BOOL answer = FALSE;
-  if (!reinterpret_cast<tIsWow64Process>(query)(GetCurrentProcess(), &answer)) return 0;
+  auto isWow64Process = reinterpret_cast<decltype(nWin32::tSystemEntries::isWow64Process)>(query);
+  if (!isWow64Process(GetCurrentProcess(), &answer)) return 0;
   *wow64 = answer ? 1 : 0;
   return 1;
 }

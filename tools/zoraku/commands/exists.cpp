@@ -34,8 +34,20 @@ int runExists(const tExistsOptions& options) {
     // "no" only for a path that is really missing, never for one the system could not look at.
     const nSystem::tProbe probe = nSystem::probeEntry(options.path);
     if (probe.result == nSystem::kProbeFailed) {
-      return reportFailure("cannot tell whether " + quotedPath(options.path) + " exists: " +
-                           nSystem::errorText(probe.osError));
+      const std::string message = "cannot tell whether " + quotedPath(options.path) +
+                                  " exists: " + nSystem::errorText(probe.osError);
+      if (options.json) {
+        // The answers are unknown (null); the status is the one the queries stored.
+        tReport report;
+        report.addText("path", "path", options.path);
+        for (const char* key : {"exists", "directory", "link"})
+          report.addOptionalText(key, key, false, std::string(), std::string());
+        report.addJsonSigned("status", status < 0 ? status : nZORAK100::kStatusNotFound);
+        report.addJsonSigned("os_error", probe.osError);
+        report.addJsonText("error", message);
+        report.print(std::cout, true);
+      }
+      return reportFailure(message);
     }
   }
 
@@ -44,6 +56,7 @@ int runExists(const tExistsOptions& options) {
   report.addBool("exists", "exists", exists);
   report.addBool("directory", "directory", directory);
   report.addBool("link", "link", nZORAK100::isSymlink(path) != 0);
+  report.addJsonSigned("status", 0);
   report.print(std::cout, options.json);
   return kExitSuccess;
 }
@@ -61,7 +74,9 @@ void addExistsCommand(CLI::App& app, tCommandRun& run) {
       "symbolic link (on Windows also a junction). Links are not followed for exists and\n"
       "link. The exit status is 0 whatever the answers are; a PATH the system cannot look\n"
       "at (no search permission on a parent, a name too long) is an error, exit status 1.\n"
-      "JSON members: path, exists, directory, link (true or false).\n");
+      "JSON members: path, exists, directory, link (true or false), status (0). For a PATH\n"
+      "the system cannot look at: exists, directory and link null, status (the error),\n"
+      "os_error (the system's error number) and error (the message).\n");
   exists->callback([options, &run] { run = [options] { return runExists(*options); }; });
 }
 

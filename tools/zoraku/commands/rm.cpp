@@ -21,12 +21,12 @@ struct tRmOptions {
   bool force = false;
 };
 
+// The library's answer alone decides: a PATH it finds missing is forgiven by --force, and so
+// is one removed by someone else meanwhile; one the system cannot look at is an error.
 int runRm(const tRmOptions& options) {
   const std::string refusal = removalRefusal(options.path);
   if (!refusal.empty()) return reportFailure(refusal);
   const nZORAK100::tString path = toLibraryPath(options.path);
-  const int missing = checkMissing(options.path, options.force);
-  if (missing >= 0) return missing;
 
   nZORAK100::tStatus status = 0;
   nSystem::clearLastError();
@@ -35,7 +35,6 @@ int runRm(const tRmOptions& options) {
   if (status < 0) {
     return reportStatusFailure("cannot remove " + quotedPath(options.path), status, osError);
   }
-  // Gone between the probe and the removal: missing after all.
   if (removed == 0 && !options.force) {
     return reportFailure(quotedPath(options.path) + " does not exist (--force accepts that)");
   }
@@ -43,19 +42,6 @@ int runRm(const tRmOptions& options) {
 }
 
 }  // namespace
-
-int checkMissing(const std::string& path, bool force) {
-  const nSystem::tProbe probe = nSystem::probeEntry(path);
-  switch (probe.result) {
-    case nSystem::kProbeExists: return -1;
-    case nSystem::kProbeMissing:
-      if (force) return kExitSuccess;
-      return reportFailure(quotedPath(path) + " does not exist (--force accepts that)");
-    case nSystem::kProbeFailed: break;
-  }
-  return reportFailure("cannot remove " + quotedPath(path) + ": " +
-                       nSystem::errorText(probe.osError));
-}
 
 void addRmCommand(CLI::App& app, tCommandRun& run) {
   auto options = std::make_shared<tRmOptions>();
@@ -69,8 +55,10 @@ void addRmCommand(CLI::App& app, tCommandRun& run) {
       "component is '.' or '..', and the root directory (on Windows also a drive or share\n"
       "root).\n"
       "--force forgives only a PATH that is really missing (the system answers \"no such\n"
-      "file or directory\" or \"not a directory\"); one that cannot be reached (no search\n"
-      "permission, a name too long) is an error with the system's reason.\n"
+      "file or directory\", or \"not a directory\" for a directory on the way), or one that\n"
+      "another program removed meanwhile. One that cannot be reached (no search permission,\n"
+      "a name too long) is an error with the system's reason, and so is a PATH with a\n"
+      "trailing '/' that names no directory ('file/': \"Not a directory\").\n"
       "Exit status 1: PATH does not exist (unless --force), or the system refused (a\n"
       "directory that is not empty, a file it will not delete: kStatusFileOperationFailed,\n"
       "with the system's reason).\n");

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -127,12 +128,12 @@ class tProgressLine {
 
 // One walk of the library's reported tree removal, with or without removing: each entry as
 // the walk passes it, printed at once by a dry run and counted by a removal, and the failure
-// where it stopped.
+// where it stopped. With --json a dry run's document is written as the walk goes and finished
+// with the outcome, a failure's status and message included.
 class tWalk {
  public:
-  tWalk(const tRmtreeOptions& options, const nZORAK100::tString& narrowTop)
-      : options_(options), narrowTop_(trimmed(fromLibraryText(narrowTop))),
-        top_(trimmed(options.path)) {}
+  tWalk(const tRmtreeOptions& options, const std::string& narrowTop)
+      : options_(options), narrowTop_(trimmed(narrowTop)), top_(trimmed(options.path)) {}
 
   // Runs the walk; answers the library's result.
   nZORAK100::u32 run(const nZORAK100::tString& path, bool dryRun) {
@@ -140,25 +141,14 @@ class tWalk {
     report.context = this;
     report.entry = &tWalk::onEntry;
     report.failure = &tWalk::onFailure;
-    if (dryRun && options_.json) {
-      std::cout << "{\n  \"path\": " << jsonQuote(options_.path) << ",\n  \"entries\": [";
-    }
     dryRun_ = dryRun;
+    startJson();
     return nZORAK100::removeDirectoryTreeReported(path, dryRun, report, status_);
   }
 
-  // The end of the JSON document of a dry run.
-  void finishJson() const {
-    std::cout << (entries_ == 0 ? "]" : "\n  ]") << ",\n  \"status\": " << status_;
-    if (status_ < 0) {
-      std::cout << ",\n  \"failed_path\": " << jsonQuote(failedPath_)
-                << ",\n  \"os_error\": " << osError_;
-    }
-    std::cout << "\n}\n";
-  }
-
-  // "<what>: <status>[ <preposition> 'entry']: <reason>"; what holds @ for the top.
-  int reportFailure(const std::string& what, const char* preposition) const {
+  // The walk stopped on the library's failure: "<what>: <status>[ <preposition> 'entry']:
+  // <reason>", what holding @ for the top.
+  int reportWalkFailure(const std::string& what, const char* preposition) {
     const std::string action =
         failedPath_.empty() || failedPath_ == top_ ? std::string()
                                                    : preposition + (" " + quotedPath(failedPath_));
@@ -166,10 +156,30 @@ class tWalk {
     message.replace(message.find('@'), 1, quotedPath(options_.path) + pathRuleHint(status_));
     if (osError_ == 0 && status_ == nZORAK100::kStatusFileOperationFailed && !action.empty()) {
       // No OS error: the walk's own refusal.
-      return nZorakuTool::reportFailure(message + ": " + describeStatus(status_) + " " + action +
-                                        ": refused by the library " + kOwnRefusals);
+      message += ": " + describeStatus(status_) + " " + action + ": refused by the library " +
+                 kOwnRefusals;
+    } else {
+      message = statusFailureText(message, status_, static_cast<int>(osError_), action);
     }
-    return reportStatusFailure(message, status_, static_cast<int>(osError_), action);
+    return fail(status_, failedPath_.empty() ? options_.path : failedPath_, osError_, message);
+  }
+
+  // A failure of the command: in the JSON document (status, failed_path, os_error, error)
+  // when there is one, and on standard error.
+  int fail(nZORAK100::tStatus status, const std::string& failedPath, nZORAK100::u32 osError,
+           const std::string& message) {
+    if (json()) {
+      startJson();
+      finishJson(status, failedPath, osError, message);
+    }
+    return reportFailure(message);
+  }
+
+  // The end of the JSON document of a walk that succeeded.
+  void succeed() {
+    if (!json()) return;
+    startJson();
+    finishJson(0, std::string(), 0, std::string());
   }
 
   nZORAK100::tStatus status() const { return status_; }
@@ -178,6 +188,24 @@ class tWalk {
   const std::atomic<unsigned long long>& counter() const { return counter_; }
 
  private:
+  bool json() const { return options_.json; }
+
+  void startJson() {
+    if (!json() || jsonStarted_) return;
+    jsonStarted_ = true;
+    std::cout << "{\n  \"path\": " << jsonQuote(options_.path) << ",\n  \"entries\": [";
+  }
+
+  void finishJson(nZORAK100::tStatus status, const std::string& failedPath,
+                  nZORAK100::u32 osError, const std::string& message) const {
+    std::cout << (entries_ == 0 ? "]" : "\n  ]") << ",\n  \"status\": " << status;
+    if (status < 0) {
+      std::cout << ",\n  \"failed_path\": " << jsonQuote(failedPath)
+                << ",\n  \"os_error\": " << osError << ",\n  \"error\": " << jsonQuote(message);
+    }
+    std::cout << "\n}\n";
+  }
+
   // Trailing separators go, as the library trims them from the paths it reports.
   static std::string trimmed(std::string path) {
     const char* separators = nSystem::windowsPaths() ? "/\\" : "/";
@@ -213,7 +241,7 @@ class tWalk {
     static const char* const kKinds[] = {"file", "directory", "link"};
     const char* kindName = kind <= nZORAK100::kTreeEntryLink ? kKinds[kind] : "entry";
     const std::string entry = walk.shown(path, length);
-    if (walk.options_.json) {
+    if (walk.json()) {
       std::cout << (walk.entries_ == 1 ? "\n    " : ",\n    ") << "{\"path\": " << jsonQuote(entry)
                 << ", \"kind\": \"" << kindName << "\"}";
     } else {
@@ -233,6 +261,7 @@ class tWalk {
   const std::string narrowTop_;
   const std::string top_;
   bool dryRun_ = false;
+  bool jsonStarted_ = false;
   nZORAK100::tStatus status_ = 0;
   unsigned long long entries_ = 0;
   std::atomic<unsigned long long> counter_{0};
@@ -240,46 +269,51 @@ class tWalk {
   nZORAK100::u32 osError_ = 0;
 };
 
-int runDryRun(const tRmtreeOptions& options) {
-  const std::string refusal = removalRefusal(options.path);
-  if (!refusal.empty()) return reportFailure(refusal);
-  const nZORAK100::tString path = toLibraryPath(options.path);
-  const int missing = checkMissing(options.path, options.force);
-  if (missing >= 0) {
-    if (options.json) {
-      std::cout << "{\n  \"path\": " << jsonQuote(options.path)
-                << ",\n  \"entries\": [],\n  \"status\": 0\n}\n";
+// The removal and its dry run: one call of the library, whose answer alone decides. A PATH
+// the library finds missing (no status, nothing passed) is forgiven by --force; so is one that
+// was removed by someone else while the walk ran (entries passed, the top gone before its own
+// removal). Anything else that kept PATH in place is an error.
+int runRmtree(const tRmtreeOptions& options) {
+  const bool dryRun = options.dryRun;
+  nZORAK100::tString path;
+  std::string narrowTop;
+  std::string refusal = removalRefusal(options.path);
+  if (refusal.empty()) {
+    try {
+      path = toLibraryPath(options.path);
+      narrowTop = fromLibraryText(path);
+    } catch (const std::runtime_error& error) {
+      refusal = error.what();
     }
-    return missing;
   }
-  tWalk walk(options, path);
-  walk.run(path, true);
-  if (options.json) walk.finishJson();
-  if (walk.status() < 0) return walk.reportFailure("the dry run of @ stopped", "at");
-  if (walk.entries() == 0 && !options.force) {
-    return reportFailure(quotedPath(options.path) + " does not exist (--force accepts that)");
+  tWalk walk(options, narrowTop);
+  if (!refusal.empty()) {
+    return walk.fail(nZORAK100::kStatusInvalidPath, options.path, 0, refusal);
   }
-  return kExitSuccess;
-}
-
-int runRemoval(const tRmtreeOptions& options) {
-  const std::string refusal = removalRefusal(options.path);
-  if (!refusal.empty()) return reportFailure(refusal);
-  const nZORAK100::tString path = toLibraryPath(options.path);
-  const int missing = checkMissing(options.path, options.force);
-  if (missing >= 0) return missing;
-
-  tWalk walk(options, path);
-  nZORAK100::u32 removed = 0;
-  {
+  nZORAK100::u32 result = 0;
+  if (dryRun) {
+    result = walk.run(path, true);
+  } else {
     tProgressLine progress(options.path, options.progress, walk.counter());
-    removed = walk.run(path, false);
+    result = walk.run(path, false);
   }
-  if (walk.status() < 0) return walk.reportFailure("cannot remove @", "removing");
-  // Gone between the probe and the removal: missing after all.
-  if (removed == 0 && !options.force) {
-    return reportFailure(quotedPath(options.path) + " does not exist (--force accepts that)");
+  if (walk.status() < 0) {
+    return dryRun ? walk.reportWalkFailure("the dry run of @ stopped", "at")
+                  : walk.reportWalkFailure("cannot remove @", "removing");
   }
+  if (result == 0 && !options.force) {
+    // Asked about again only to say why: the library's answer was "nothing there".
+    const nSystem::tProbe probe = nSystem::probeEntry(options.path);
+    const nZORAK100::u32 osError =
+        probe.result == nSystem::kProbeMissing ? static_cast<nZORAK100::u32>(probe.osError) : 0;
+    const std::string message =
+        walk.entries() != 0
+            ? quotedPath(options.path) + " was removed by another program while this removal "
+                                         "ran (--force accepts that)"
+            : quotedPath(options.path) + " does not exist (--force accepts that)";
+    return walk.fail(nZORAK100::kStatusNotFound, options.path, osError, message);
+  }
+  walk.succeed();
   return kExitSuccess;
 }
 
@@ -311,7 +345,11 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
       "system's reason.\n"
       "Refused before anything is touched (exit status 1): '.', '..', a PATH whose last\n"
       "component is '.' or '..', and the root directory (on Windows also a drive or share\n"
-      "root). --force forgives only a PATH that is really missing, nothing else.\n"
+      "root); off Windows also a PATH that could not be removed even once empty (its\n"
+      "directory not writable for you, the sticky rule, an immutable or append-only entry,\n"
+      "a mount point), where rm -rf would empty it first. An empty directory you may not\n"
+      "read is removed. --force forgives only a PATH that is really missing, or that another\n"
+      "program removed while the removal ran, nothing else.\n"
       "On a terminal a removal that takes more than half a second shows the elapsed time\n"
       "and the count removed so far on standard error (--progress: from the start, also when\n"
       "standard error is no terminal); the removal itself prints nothing else. --progress and\n"
@@ -321,10 +359,9 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
       "its path, quoted as ls quotes names with control characters or bad bytes. When the\n"
       "walk stops (a directory it cannot read, another mount) it says where and why after\n"
       "the list, exit status 1. JSON members: path, entries (an array of objects with path\n"
-      "and kind), status; after a failure also failed_path and os_error.\n");
-  rmtree->callback([options, &run] {
-    run = [options] { return options->dryRun ? runDryRun(*options) : runRemoval(*options); };
-  });
+      "and kind), status; whenever the exit status is 1 also failed_path, os_error and\n"
+      "error (the message).\n");
+  rmtree->callback([options, &run] { run = [options] { return runRmtree(*options); }; });
 }
 
 }  // namespace nZorakuTool

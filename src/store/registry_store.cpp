@@ -4,30 +4,17 @@
 // asked for exists and, for a value query, where the last line for that value stands. Only
 // the answer is decoded, straight into the caller's buffer: the work stays linear in the size
 // of the text and nothing is allocated.
-#include "environment/registry_store.h"
+#include "store/registry_store.h"
 
 #include <string.h>
 
-#include "environment/registry_text.h"
-#include "environment/unicode_text.h"
-#include "os/registry.h"
+#include "store/registry_text.h"
+#include "store/unicode_text.h"
 
 namespace nZORAK100 {
 namespace nRegistryStore {
 
 namespace {
-
-using nOs::kRegistryBadDatabase;
-using nOs::kRegistryFileNotFound;
-using nOs::kRegistryInvalidParameter;
-using nOs::kRegistryMoreData;
-using nOs::kRegistryOutOfMemory;
-using nOs::kRegistrySuccess;
-
-bool isTextType(u32 type) {
-  return type == nOs::kRegistryTypeText || type == nOs::kRegistryTypeExpandableText ||
-         type == nOs::kRegistryTypeTextList;
-}
 
 bool sameName(const tWChar* a, size_t aLength, const char* ascii) {
   size_t length = strlen(ascii);
@@ -211,17 +198,18 @@ i32 follow(const uint8_t* text, size_t size, bool trusted, tKeyFollower& followe
            size_t resumeAt = 0) {
   nRegistryText::tParseResult result =
       nRegistryText::scanRegistryText(text, size, follower, trusted, nullptr, resumeAt);
-  if (result == nRegistryText::kParseMalformed) return kRegistryBadDatabase;
-  if (result == nRegistryText::kParseStopped && follower.stopped()) return kRegistrySuccess;
-  if (result != nRegistryText::kParseOk) return kRegistryOutOfMemory;
-  return kRegistrySuccess;
+  if (result == nRegistryText::kParseMalformed) return kStoreMalformed;
+  if (result == nRegistryText::kParseStopped && follower.stopped()) return kStoreSuccess;
+  if (result != nRegistryText::kParseOk) return kStoreOutOfMemory;
+  return kStoreSuccess;
 }
 
 // The registry's answer for a value, written straight to data (room bytes) or counted: the
 // narrow form converts the text types to UTF-8.
 size_t answer(const nRegistryText::tValue& value, bool narrow, uint8_t* data, size_t room) {
-  return narrow && isTextType(value.type) ? nRegistryText::writeValueTextUtf8(value, data, room)
-                                          : nRegistryText::writeValueData(value, data, room);
+  return narrow && nRegistryText::isTextType(value.type)
+             ? nRegistryText::writeValueTextUtf8(value, data, room)
+             : nRegistryText::writeValueData(value, data, room);
 }
 
 }  // namespace
@@ -258,14 +246,14 @@ i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length,
     place->lastHeader = follower.lastHeader() != nullptr
                             ? static_cast<size_t>(follower.lastHeader() - text) : 0;
   }
-  if (result != kRegistrySuccess) return result;
-  return follower.exists() ? kRegistrySuccess : kRegistryFileNotFound;
+  if (result != kStoreSuccess) return result;
+  return follower.exists() ? kStoreSuccess : kStoreNotFound;
 }
 
 i32 queryValue(const uint8_t* text, size_t size, const tWChar* path, size_t length,
                const tWChar* name, size_t nameLength, bool narrow, u32* type, uint8_t* data,
                u32* dataSize, bool trusted, const tKeyPlace* place) {
-  if (dataSize == nullptr && data != nullptr) return kRegistryInvalidParameter;
+  if (dataSize == nullptr && data != nullptr) return kStoreInvalidParameter;
   static const tWChar kNoName[1] = {0};
   tKeyFollower follower(path, length, name != nullptr ? name : kNoName,
                         name != nullptr ? nameLength : 0);
@@ -274,22 +262,22 @@ i32 queryValue(const uint8_t* text, size_t size, const tWChar* path, size_t leng
   }
   i32 result = follow(text, size, trusted, follower,
                       trusted && place != nullptr ? place->firstHeader : 0);
-  if (result != kRegistrySuccess) return result;
-  if (!follower.exists() || !follower.found()) return kRegistryFileNotFound;
+  if (result != kStoreSuccess) return result;
+  if (!follower.exists() || !follower.found()) return kStoreNotFound;
 
   size_t needed = answer(follower.value(), narrow, nullptr, 0);
-  if (needed > 0xFFFFFFFFu) return kRegistryOutOfMemory;
+  if (needed > 0xFFFFFFFFu) return kStoreOutOfMemory;
   if (type != nullptr) *type = follower.value().type;
-  if (dataSize == nullptr) return kRegistrySuccess;
+  if (dataSize == nullptr) return kStoreSuccess;
   if (data != nullptr) {
     if (*dataSize < needed) {
       *dataSize = static_cast<u32>(needed);
-      return kRegistryMoreData;
+      return kStoreMoreData;
     }
     if (needed != 0) answer(follower.value(), narrow, data, needed);
   }
   *dataSize = static_cast<u32>(needed);
-  return kRegistrySuccess;
+  return kStoreSuccess;
 }
 
 bool diagnose(const uint8_t* text, size_t size, size_t* line, size_t* column) {

@@ -7,8 +7,11 @@
 // below it; "name"=- removes a value; a later line for the same value wins. Key paths and
 // value names compare case-insensitively (unicode_text.h). Only keys of HKEY_LOCAL_MACHINE
 // (also spelt HKLM) are looked at.
-#ifndef ZORAKU_SRC_ENVIRONMENT_REGISTRY_STORE_H
-#define ZORAKU_SRC_ENVIRONMENT_REGISTRY_STORE_H
+//
+// The answers are numbered as the Windows registry calls number theirs, so that the registry
+// seam off Windows (src/os/posix) passes them on as they are.
+#ifndef ZORAKU_SRC_STORE_REGISTRY_STORE_H
+#define ZORAKU_SRC_STORE_REGISTRY_STORE_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -18,15 +21,22 @@
 namespace nZORAK100 {
 namespace nRegistryStore {
 
+const i32 kStoreSuccess = 0;
+const i32 kStoreNotFound = 2;           // no such key or value
+const i32 kStoreOutOfMemory = 14;
+const i32 kStoreInvalidParameter = 87;
+const i32 kStoreMoreData = 234;         // the data buffer is too small
+const i32 kStoreMalformed = 1009;       // the text breaks the format
+
 // The path that a key of HKEY_LOCAL_MACHINE has in the requested view, empty components
 // dropped: in the 32-bit view, keys under "SOFTWARE" live under "SOFTWARE\WOW6432Node", as
 // on 64-bit Windows. False when out has no memory.
 bool appendViewPath(const tWChar* path, size_t length, bool view32, tWString& out);
 
-// Whether the key (a path relative to HKEY_LOCAL_MACHINE) exists: kRegistrySuccess,
-// kRegistryFileNotFound, kRegistryBadDatabase for a malformed text. trusted: the text was
-// found well-formed before (a findKey of the same bytes succeeded or answered
-// kRegistryFileNotFound), so lines of other keys are skipped unread.
+// Whether the key (a path relative to HKEY_LOCAL_MACHINE) exists: kStoreSuccess,
+// kStoreNotFound, kStoreMalformed for a malformed text. trusted: the text was found
+// well-formed before (a findKey of the same bytes succeeded or answered kStoreNotFound), so
+// lines of other keys are skipped unread.
 // Where a key's lines lie in a text (byte offsets, 0 for none): its first header, and the last
 // header that can change one of its values (its own, or a removal of it or of a key above).
 struct tKeyPlace {
@@ -39,9 +49,9 @@ struct tKeyPlace {
 i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length,
             bool trusted = false, tKeyPlace* place = nullptr);
 
-// Answers a value query as RegQueryValueEx does (src/os/registry.h): type may be null; with
-// data null *size receives the size of the data; with a buffer too small, *size receives the
-// size needed and the answer is kRegistryMoreData. narrow answers the text types (1, 2, 7)
+// Answers a value query as RegQueryValueEx does: type may be null; with data null *size
+// receives the size of the data; with a buffer too small, *size receives the size needed and
+// the answer is kStoreMoreData. narrow answers the text types (1, 2, 7)
 // in UTF-8 (the UTF-16 data converted; a terminating zero unit becomes one zero byte), every
 // other type as its raw bytes. An empty name is the default value.
 i32 queryValue(const uint8_t* text, size_t size, const tWChar* path, size_t length,

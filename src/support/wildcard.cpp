@@ -1,4 +1,4 @@
-#include "filesystem/wildcard.h"
+#include "support/wildcard.h"
 
 #include <string.h>
 

@@ -5,11 +5,12 @@
 // before it. Every unit is looked at a bounded number of times and nothing is copied, so the
 // work is linear in the size of the text and needs no memory; the spans it reports are decoded
 // only when a caller asks (the readers below).
-#include "environment/registry_text.h"
+#include "store/registry_text.h"
 
 #include <string.h>
 
-#include "environment/unicode_text.h"
+#include "store/unicode_text.h"
+#include "support/utf.h"
 
 namespace nZORAK100 {
 namespace nRegistryText {
@@ -17,21 +18,16 @@ namespace nRegistryText {
 namespace {
 
 const u32 kTypeText = 1;
-const u32 kTypeExpandableText = 2;
 const u32 kTypeBinary = 3;
 const u32 kTypeDword = 4;
-const u32 kTypeTextList = 7;
 
 const char kVersion5Header[] = "Windows Registry Editor Version 5.00";
 const char kVersion4Header[] = "REGEDIT4";
 
-bool isTextType(u32 type) {
-  return type == kTypeText || type == kTypeExpandableText || type == kTypeTextList;
-}
 bool isBlank(uint32_t unit) { return unit == ' ' || unit == '\t'; }
 bool isLineEnd(uint32_t unit) { return unit == '\r' || unit == '\n'; }
-bool isHighSurrogate(uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+using nUtf::isHighSurrogate;
+using nUtf::isLowSurrogate;
 
 struct tHexTable {
   int8_t value[128];
@@ -86,45 +82,24 @@ uint32_t unitAt(const tSpan& span, size_t i) {
 }
 
 // Length of the UTF-8 sequence at text[i] when it is well-formed (no overlong form, no
-// surrogate, nothing above U+10FFFF), else 0.
-size_t utf8SequenceAt(const uint8_t* text, size_t size, size_t i) {
-  uint32_t lead = text[i];
-  if (lead < 0x80) return lead != 0 ? 1 : 0;
-  size_t extra;
-  uint32_t low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (extra > size - i - 1) return 0;
-  if (text[i + 1] < low || text[i + 1] > high) return 0;
-  for (size_t k = 2; k <= extra; ++k) {
-    if ((text[i + k] & 0xC0) != 0x80) return 0;
-  }
-  return extra + 1;
+// surrogate, nothing above U+10FFFF) and no zero byte, else 0.
+inline size_t utf8SequenceAt(const uint8_t* text, size_t size, size_t i) {
+  uint32_t point;
+  return text[i] != 0 ? nUtf::readUtf8(text + i, size - i, &point) : 0;
 }
 
 // The first byte of UTF-8 text that is a zero or starts an ill-formed sequence, else size.
 size_t firstUtf8Fault(const uint8_t* text, size_t size) {
   size_t i = 0;
   while (i < size) {
-    if (size - i >= 8) {
+    // Words of ASCII with no zero byte, in a loop of their own.
+    while (size - i >= 8) {
       uint64_t word;
       memcpy(&word, text + i, 8);
-      if (((word | ((word - kOnes) & ~word)) & kHighs) == 0) {  // ASCII, no zero byte
-        i += 8;
-        continue;
-      }
+      if (((word | ((word - kOnes) & ~word)) & kHighs) != 0) break;
+      i += 8;
     }
+    if (i == size) break;
     size_t length = utf8SequenceAt(text, size, i);
     if (length == 0) return i;
     i += length;
@@ -565,27 +540,25 @@ tParseResult scan(const uint8_t* units, size_t count, bool oddByte, tRegistryLin
 
 // ---- Decoding ----
 
-// The code point at span[i] of a well-formed span, and how many units it takes.
+// The code point at span[i] of a well-formed span, and how many units it takes (a broken unit,
+// which such a span never holds, would read as U+FFFD).
 uint32_t pointAt(const tSpan& span, size_t i, size_t* taken) {
-  uint32_t u = unitAt(span, i);
+  uint32_t units[2] = {unitAt(span, i), 0};
+  *taken = 1;
+  if (units[0] < 0x80) return units[0];  // the common case, itself in both encodings
+  uint32_t point;
+  size_t length;
   if (span.wide) {
-    *taken = 1;
-    if (isHighSurrogate(u) && i + 1 < span.count && isLowSurrogate(unitAt(span, i + 1))) {
-      *taken = 2;
-      return 0x10000 + ((u - 0xD800) << 10) + (unitAt(span, i + 1) - 0xDC00);
+    size_t count = 1;
+    if (nUtf::isHighSurrogate(units[0]) && i + 1 < span.count) {
+      units[count++] = unitAt(span, i + 1);
     }
-    return u;
+    length = nUtf::readUtf16(units, count, &point);
+  } else {
+    length = nUtf::readUtf8(span.start + i, span.count - i, &point);
   }
-  if (u < 0x80) {
-    *taken = 1;
-    return u;
-  }
-  size_t extra = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : 1;
-  uint32_t point = u & (0x3F >> extra);
-  for (size_t k = 1; k <= extra && i + k < span.count; ++k) {
-    point = (point << 6) | (span.start[i + k] & 0x3F);
-  }
-  *taken = extra + 1;
+  if (length == 0) return nUtf::kReplacementCharacter;
+  *taken = length;
   return point;
 }
 
@@ -603,28 +576,17 @@ struct tSink {
     put(static_cast<uint8_t>(unit >> 8));
   }
   void putUtf8(uint32_t point) {
-    if (point < 0x80) {
-      put(static_cast<uint8_t>(point));
-    } else if (point < 0x800) {
-      put(static_cast<uint8_t>(0xC0 | (point >> 6)));
-      put(static_cast<uint8_t>(0x80 | (point & 0x3F)));
-    } else if (point < 0x10000) {
-      put(static_cast<uint8_t>(0xE0 | (point >> 12)));
-      put(static_cast<uint8_t>(0x80 | ((point >> 6) & 0x3F)));
-      put(static_cast<uint8_t>(0x80 | (point & 0x3F)));
-    } else {
-      put(static_cast<uint8_t>(0xF0 | (point >> 18)));
-      put(static_cast<uint8_t>(0x80 | ((point >> 12) & 0x3F)));
-      put(static_cast<uint8_t>(0x80 | ((point >> 6) & 0x3F)));
-      put(static_cast<uint8_t>(0x80 | (point & 0x3F)));
-    }
+    uint8_t bytes[4];
+    size_t length = nUtf::encodeUtf8(point, bytes);
+    for (size_t k = 0; k < length; ++k) put(bytes[k]);
   }
   void putPointAsUnits(uint32_t point) {
-    if (point < 0x10000) {
-      putUnit(point);
+    uint16_t units[2];
+    if (nUtf::encodeUtf16(point, units) == 1) {
+      putUnit(units[0]);
     } else {
-      putUnit(0xD800 + ((point - 0x10000) >> 10));
-      putUnit(0xDC00 + ((point - 0x10000) & 0x3FF));
+      putUnit(units[0]);
+      putUnit(units[1]);
     }
   }
 };
@@ -687,15 +649,15 @@ class tEightBitReader {
  public:
   explicit tEightBitReader(const tSpan& span) : bytes_(span) {}
   bool next(uint32_t& point) {
-    uint8_t lead;
-    if (!bytes_.next(lead)) return false;
-    size_t extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-    point = extra == 0 ? lead : lead & (0x3F >> extra);
-    for (size_t k = 0; k < extra; ++k) {
-      uint8_t next = 0;
-      bytes_.next(next);
-      point = (point << 6) | (next & 0x3F);
+    uint8_t sequence[4];
+    if (!bytes_.next(sequence[0])) return false;
+    uint8_t lead = sequence[0];
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    for (size_t k = 1; k < length; ++k) {
+      sequence[k] = 0;
+      bytes_.next(sequence[k]);
     }
+    nUtf::decodeUtf8(sequence, length, &point, nUtf::kReplaceBroken);
     return true;
   }
 
@@ -785,13 +747,10 @@ bool tUnitReader::nextSlow(tWChar& unit) {
     inComponent_ = true;
     break;
   }
-  if (point >= 0x10000) {
-    unit = static_cast<tWChar>(0xD800 + ((point - 0x10000) >> 10));
-    low_ = static_cast<tWChar>(0xDC00 + ((point - 0x10000) & 0x3FF));
-    lowPending_ = true;
-    return true;
-  }
-  unit = static_cast<tWChar>(point);
+  tWChar units[2];
+  lowPending_ = nUtf::encodeUtf16(point, units) == 2;
+  unit = units[0];
+  if (lowPending_) low_ = units[1];
   return true;
 }
 
@@ -861,29 +820,20 @@ size_t writeValueTextUtf8(const tValue& value, uint8_t* out, size_t room) {
     tEightBitReader reader(value.span);
     while (reader.next(point)) sink.putUtf8(point);
   } else if (value.form == kFormHex) {
-    // UTF-16LE data: pairs of bytes, an unpaired surrogate read as U+FFFD.
+    // UTF-16LE data: pairs of bytes (an odd last byte dropped), each lone surrogate U+FFFD.
     tHexReader reader(value.span);
-    uint8_t low, high;
-    bool pending = false;
-    uint32_t held = 0;
+    uint16_t units[2];
+    size_t held = 0;
     for (;;) {
-      bool more = reader.next(low) && reader.next(high);
-      uint32_t unit = more ? static_cast<uint32_t>(low | (high << 8)) : 0;
-      if (pending) {
-        pending = false;
-        if (more && isLowSurrogate(unit)) {
-          sink.putUtf8(0x10000 + ((held - 0xD800) << 10) + (unit - 0xDC00));
-          continue;
-        }
-        sink.putUtf8(0xFFFD);
+      uint8_t low, high;
+      while (held < 2 && reader.next(low) && reader.next(high)) {
+        units[held++] = static_cast<uint16_t>(low | (high << 8));
       }
-      if (!more) break;
-      if (isHighSurrogate(unit)) {
-        pending = true;
-        held = unit;
-      } else {
-        sink.putUtf8(isLowSurrogate(unit) ? 0xFFFD : unit);
-      }
+      if (held == 0) break;
+      size_t taken = nUtf::decodeUtf16(units, held, &point, nUtf::kReplaceBroken);
+      sink.putUtf8(point);
+      held -= taken;
+      if (held == 1) units[0] = units[1];
     }
   }
   return sink.count;

@@ -8,8 +8,8 @@
 // malformed at the first unit that breaks the format: invalid UTF-8, a zero unit, an unpaired
 // surrogate in UTF-16 (the same code point is invalid in UTF-8 too), or a line the format does
 // not allow.
-#ifndef ZORAKU_SRC_ENVIRONMENT_REGISTRY_TEXT_H
-#define ZORAKU_SRC_ENVIRONMENT_REGISTRY_TEXT_H
+#ifndef ZORAKU_SRC_STORE_REGISTRY_TEXT_H
+#define ZORAKU_SRC_STORE_REGISTRY_TEXT_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -19,6 +19,9 @@
 
 namespace nZORAK100 {
 namespace nRegistryText {
+
+// Whether a value type holds text: REG_SZ (1), REG_EXPAND_SZ (2), REG_MULTI_SZ (7).
+inline bool isTextType(u32 type) { return type == 1 || type == 2 || type == 7; }
 
 // Units of the text as written: count bytes of UTF-8, or count UTF-16LE units (2 × count
 // bytes) when wide.

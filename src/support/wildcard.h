@@ -10,8 +10,8 @@
 // reproduced: a '?' never matches nothing, and "*." is an ordinary pattern.
 //
 // Standalone on purpose: no OS, no allocation, so that it can be tested on its own.
-#ifndef ZORAKU_SRC_FILESYSTEM_WILDCARD_H
-#define ZORAKU_SRC_FILESYSTEM_WILDCARD_H
+#ifndef ZORAKU_SRC_SUPPORT_WILDCARD_H
+#define ZORAKU_SRC_SUPPORT_WILDCARD_H
 
 #include <stddef.h>
 
