@@ -1,8 +1,13 @@
 # Build settings shared by every target of the tree.
 
 # Paths the binaries record (__FILE__ in trace lines, debug information) are relative to the
-# source root, so that no build machine's directory shows in a trace line or a package.
+# source root, so that no build machine's directory shows in a trace line or a package. The
+# build folder is mapped too, so the debugging information's compilation folder is the source
+# root as well ("src/numeric/xatoul.cpp", not "build/win32/src/numeric/xatoul.cpp").
 add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=")
+if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
+  add_compile_options("-fdebug-prefix-map=${PROJECT_BINARY_DIR}=")
+endif()
 
 set(ZORAKU_SANITIZE "" CACHE STRING "Sanitizers for the whole build, e.g. address,undefined")
 if(ZORAKU_SANITIZE)

@@ -2,12 +2,20 @@
 # a Visual C++ runtime:
 #   - the universal C runtime, ucrtbase.dll, through an import library made here from the
 #     names Wine's ucrtbase.dll exports (Wine's own import library misses some of them);
-#   - kernel32 and advapi32 through Wine's import libraries (their stdcall names resolve);
+#   - kernel32 and advapi32 by their Windows names (the toolchain file links Wine's import
+#     libraries, whose stdcall names resolve, under those names);
 #   - zoraku_runtime (src/runtime): the start-up code that runs the initialisers and exit
 #     routines, thread-local storage, the guarded start of function-local statics, and the
 #     arithmetic helpers and stack probe of the target (helpers_i386.cpp, helpers_x86_64.cpp).
-# zoraku_microsoft_abi_module(TARGET) gives a DLL or a program all three and its entry point;
-# the package exports zoraku_runtime as zoraku::runtime for programs built with this toolchain.
+# zoraku_microsoft_abi_module(TARGET) gives a DLL or a program all three and its entry point,
+# and a PDB file beside it; the package exports zoraku_runtime as zoraku::runtime for programs
+# built with this toolchain, which brings the C runtime and kernel32 along and nothing of this
+# build machine: the installed package names ucrtbase.lib by its place in the package and the
+# system library by name.
+
+# The system's import libraries under their Windows names (the toolchain file links them), also
+# for a build folder configured before the toolchain file named them.
+link_directories(BEFORE ${ZORAKU_WINDOWS_LIBRARIES})
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(_machine i386:x86-64)
@@ -51,13 +59,16 @@ add_library(zoraku_runtime STATIC
   ${PROJECT_SOURCE_DIR}/src/runtime/thread_statics_msvc.cpp)
 add_library(zoraku::runtime ALIAS zoraku_runtime)
 set_target_properties(zoraku_runtime PROPERTIES EXPORT_NAME runtime)
+# No debugging information: the archive is installed for callers, and CodeView in its objects
+# would carry the build machine's folders into it.
 target_compile_options(zoraku_runtime PRIVATE -Wall -Wextra -fno-exceptions)
 target_compile_definitions(zoraku_runtime PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
-# Whatever links it gets the entry point of its kind, the C runtime and the system libraries.
+# Whatever links it gets the entry point of its kind, the C runtime and the system library its
+# locks and condition variables come from.
 target_link_libraries(zoraku_runtime INTERFACE
   $<BUILD_INTERFACE:${ZORAKU_UCRT_IMPORT_LIBRARY}>
   $<INSTALL_INTERFACE:$<INSTALL_PREFIX>/${CMAKE_INSTALL_LIBDIR}/ucrtbase.lib>
-  ${ZORAKU_WINE_LIB}/libkernel32.a ${ZORAKU_WINE_LIB}/libadvapi32.a)
+  kernel32)
 set(_kind $<TARGET_PROPERTY:TYPE>)
 target_link_options(zoraku_runtime INTERFACE
   "$<$<STREQUAL:${_kind},EXECUTABLE>:LINKER:/entry:zorakuRuntimeExeEntry,/subsystem:console>"
@@ -69,9 +80,18 @@ install(TARGETS zoraku_runtime EXPORT zorakuTargets ARCHIVE DESTINATION ${CMAKE_
         COMPONENT dev)
 install(FILES ${ZORAKU_UCRT_IMPORT_LIBRARY} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 
+# Debugging information in CodeView form, which lld-link collects into NAME.pdb beside each
+# DLL and program. The binary names its PDB without a folder (/pdbaltpath), so nothing of the
+# build machine is written into it; the PDB names the sources below the source root, where
+# they are (/pdbsourcepath), and /opt:ref,icf keep the code what it is without /debug.
 function(zoraku_microsoft_abi_module target)
   get_target_property(_type ${target} TYPE)
+  if(NOT _type STREQUAL "INTERFACE_LIBRARY")
+    target_compile_options(${target} PRIVATE -g)
+  endif()
   if(_type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$")
-    target_link_libraries(${target} PRIVATE zoraku_runtime)
+    target_link_libraries(${target} PRIVATE zoraku_runtime advapi32)
+    target_link_options(${target} PRIVATE LINKER:/debug,/pdbaltpath:%_PDB%,/opt:ref,/opt:icf
+                        "LINKER:/pdbsourcepath:${PROJECT_SOURCE_DIR}")
   endif()
 endfunction()

@@ -67,6 +67,13 @@ foreach(_dir LIBDIR INCLUDEDIR)
     set(ZORAKU_PC_${_dir} "\${prefix}/${CMAKE_INSTALL_${_dir}}")
   endif()
 endforeach()
+# mingw's ld looks only for libNAME.a under -static, so the mingw import libraries are named by
+# file: a caller that links its runtime statically (README.txt) links them all the same.
+if(WIN32 AND NOT ZORAKU_MICROSOFT_ABI)
+  set(ZORAKU_PC_LIBS "-l:libzoraku.dll.a -l:libtaviru.dll.a -l:libbrasku.dll.a")
+else()
+  set(ZORAKU_PC_LIBS "-lzoraku -ltaviru -lbrasku")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/zoraku.pc.in ${PROJECT_BINARY_DIR}/package/zoraku.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/zoraku.pc DESTINATION ${_pc_dir} COMPONENT dev)
 
@@ -94,6 +101,26 @@ if(NOT WIN32)
   endforeach()
 endif()
 
+# One version: the library's packed current version (getCurrentVersion, src/frame/version.cpp)
+# is the project version, final, build 0; a release that changes one and not the other stops
+# here.
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/frame/version.cpp _packed_line
+     REGEX "kCurrentVersion = 0x[0-9A-Fa-f]+;")
+string(REGEX MATCH "kCurrentVersion = (0x[0-9A-Fa-f]+)" _packed "${_packed_line}")
+set(_packed ${CMAKE_MATCH_1})
+if(NOT _packed)
+  message(FATAL_ERROR "src/frame/version.cpp: no 'kCurrentVersion = 0x...' to compare with ${PROJECT_VERSION}")
+endif()
+math(EXPR _packed_expected
+  "(${PROJECT_VERSION_MAJOR} << 24) | (${PROJECT_VERSION_MINOR} << 20) | (${PROJECT_VERSION_PATCH} << 16) | 0xC000"
+  OUTPUT_FORMAT HEXADECIMAL)
+math(EXPR _packed "${_packed}" OUTPUT_FORMAT HEXADECIMAL)
+if(NOT _packed STREQUAL _packed_expected)
+  message(FATAL_ERROR "src/frame/version.cpp: kCurrentVersion is ${_packed}, the project version "
+                      "${PROJECT_VERSION} packs to ${_packed_expected} (${PROJECT_VERSION}f0)")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/frame/version.cpp)
+
 set(ZORAKU_PACKAGE_CONTACT "the zoraku developers <zoraku@lists.zoraku.org>")
 set(_deb_dir ${CMAKE_CURRENT_LIST_DIR}/debian)
 set(_pkg_out ${PROJECT_BINARY_DIR}/package)
@@ -107,6 +134,7 @@ if(WIN32)
   endif()
   set(ZORAKU_PACKAGE_FLAVOUR ${_flavour} CACHE STRING "Suffix of the Windows zip's name")
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT libs)
+  include(ZorakuWindowsSdk)
 else()
   # The files Debian wants in every package's doc folder: the licence in the machine-readable
   # copyright format, and the package's changelog compressed without a time stamp.
@@ -198,6 +226,8 @@ else()
       OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${_arch})
   endif()
+  # The Multi-Arch fields, which CPack has no variable for (cmake/debian/multiarch.cmake).
+  set(CPACK_POST_BUILD_SCRIPTS ${_deb_dir}/multiarch.cmake)
   # dpkg-shlibdeps of the tool looks for libzoraku.so.2 in the runtime package's staging tree.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS
     ../libs${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})

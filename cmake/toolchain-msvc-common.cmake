@@ -3,9 +3,11 @@
 # C runtime start-up for these targets: the libraries carry their own (src/runtime), and import
 # libraries of the system DLLs are made at configure time (cmake/ZorakuMicrosoftAbi.cmake).
 # The including file sets CMAKE_SYSTEM_PROCESSOR, ZORAKU_MSVC_TARGET (the clang target),
-# ZORAKU_MSVC_WINE_LIB_DEFAULT (Wine's folder of Windows DLLs and import libraries for it),
+# ZORAKU_MSVC_WINE_ARCH (the multiarch folder and Wine's folder of Windows DLLs and import
+# libraries below lib/, e.g. i386-linux-gnu/wine/i386-windows), ZORAKU_MSVC_WINE_PACKAGE,
 # ZORAKU_MSVC_RENAMED (the _Interlocked functions of Wine's winnt.h that clang 14 takes for its
-# builtins), ZORAKU_MSVC_LINK_EXTRA and, for the 64-bit build, ZORAKU_WINE_RUNNER.
+# builtins on the target), ZORAKU_MSVC_LINK_EXTRA and, for the 64-bit build,
+# ZORAKU_WINE_RUNNER; a zip carries this file beside it.
 set(CMAKE_SYSTEM_NAME Windows)
 
 set(ZORAKU_MICROSOFT_ABI ON)
@@ -23,13 +25,34 @@ find_program(ZORAKU_READOBJ NAMES llvm-readobj-14 llvm-readobj REQUIRED)
 find_program(CMAKE_RC_COMPILER NAMES llvm-rc-14 llvm-rc)
 find_program(CMAKE_MT NAMES llvm-mt-14 llvm-mt)
 
-# Wine's headers (libwine-dev) stand in for the Windows SDK and the C runtime's; they are the
-# same for both widths.
-set(ZORAKU_WINE_INCLUDE /usr/include/wine/wine CACHE PATH "Wine's msvcrt/ and windows/ headers")
-set(ZORAKU_WINE_LIB ${ZORAKU_MSVC_WINE_LIB_DEFAULT}
+# Wine's headers and libraries stand in for the Windows SDK's and the C runtime's. They lie
+# under the compiler's prefix (/usr on Debian) unless named; the headers are the same for both
+# widths.
+get_filename_component(_bin "${ZORAKU_CLANG}" DIRECTORY)
+get_filename_component(_usr "${_bin}/.." ABSOLUTE)
+set(ZORAKU_WINE_INCLUDE ${_usr}/include/wine/wine CACHE PATH "Wine's msvcrt/ and windows/ headers")
+set(ZORAKU_WINE_LIB ${_usr}/lib/${ZORAKU_MSVC_WINE_ARCH}
     CACHE PATH "Wine's Windows DLLs and import libraries of the target")
+if(NOT EXISTS ${ZORAKU_WINE_INCLUDE}/windows/windows.h OR NOT EXISTS ${ZORAKU_WINE_LIB}/libkernel32.a)
+  message(FATAL_ERROR "Wine's Windows headers or import libraries are not in ${ZORAKU_WINE_INCLUDE} "
+    "and ${ZORAKU_WINE_LIB}: install ${ZORAKU_MSVC_WINE_PACKAGE}, or name the folders with "
+    "-DZORAKU_WINE_INCLUDE=... -DZORAKU_WINE_LIB=...")
+endif()
 execute_process(COMMAND ${ZORAKU_CLANG} -print-resource-dir
                 OUTPUT_VARIABLE _resource OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# A Windows toolchain finds the system's import libraries by name (kernel32 is kernel32.lib on
+# its library path); Wine calls them libkernel32.a. A folder of links gives each its Windows
+# name, and the linker searches it, so the packages can name system libraries as Windows does.
+set(ZORAKU_WINDOWS_LIBRARIES ${CMAKE_BINARY_DIR}/windows-libraries)
+if(NOT EXISTS ${ZORAKU_WINDOWS_LIBRARIES}/kernel32.lib)
+  file(MAKE_DIRECTORY ${ZORAKU_WINDOWS_LIBRARIES})
+  file(GLOB _wine_archives RELATIVE ${ZORAKU_WINE_LIB} ${ZORAKU_WINE_LIB}/lib*.a)
+  foreach(_archive ${_wine_archives})
+    string(REGEX REPLACE "^lib(.*)\\.a$" "\\1.lib" _name ${_archive})
+    file(CREATE_LINK ${ZORAKU_WINE_LIB}/${_archive} ${ZORAKU_WINDOWS_LIBRARIES}/${_name} SYMBOLIC)
+  endforeach()
+endif()
 
 # clang 14 treats some _Interlocked functions as builtins and refuses the inline definitions
 # that Wine's winnt.h gives them: the header's own copies take other names. Which ones depends
@@ -46,7 +69,8 @@ set(CMAKE_C_FLAGS_INIT "${_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${_flags} -fno-exceptions")
 
 # lld-link, and no default libraries (there is no Visual C++ runtime to name).
-set(_link "-Wno-unused-command-line-argument -fuse-ld=lld -nostdlib -Wl,/nodefaultlib${ZORAKU_MSVC_LINK_EXTRA}")
+set(_link "-Wno-unused-command-line-argument -fuse-ld=lld -nostdlib -Wl,/nodefaultlib${ZORAKU_MSVC_LINK_EXTRA} \
+-Wl,/libpath:${ZORAKU_WINDOWS_LIBRARIES}")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${_link}")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "${_link}")
 set(CMAKE_MODULE_LINKER_FLAGS_INIT "${_link}")
@@ -62,9 +86,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests run through Wine; see scripts/wine-run.sh (ZORAKU_WINE_RUNNER: as in
-# toolchain-mingw-common.cmake).
+# In the source tree, tests run through Wine (scripts/wine-run.sh; a 64-bit build's runner,
+# scripts/wine-run-win64.sh, works in the 64-bit prefix only).
 if(NOT ZORAKU_WINE_RUNNER)
   set(ZORAKU_WINE_RUNNER wine-run.sh)
 endif()
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/${ZORAKU_WINE_RUNNER})
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/../scripts/${ZORAKU_WINE_RUNNER})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/${ZORAKU_WINE_RUNNER})
+endif()
+# In a zip, beside the package: find_package(zoraku) finds this one.
+if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/zorakuConfig.cmake AND NOT DEFINED zoraku_DIR)
+  set(zoraku_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE PATH "The zoraku package of this toolchain's zip")
+endif()

@@ -15,9 +15,9 @@
 # Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers;
 # e2fsprogs for chattr, with which the Windows tests make a removal the host refuses; doxygen
 # for the API reference that the build installs and the docs check builds with every warning
-# an error. The 64-bit Windows builds add the x86-64 mingw-w64 toolchain and, for win64-msvc,
-# Wine's x86-64 DLLs and import libraries (libwine-dev for amd64; the headers are the same as
-# i386's).
+# an error; clang-format for the format stage. The 64-bit Windows builds add the x86-64
+# mingw-w64 toolchain and, for win64-msvc, Wine's x86-64 DLLs and import libraries
+# (libwine-dev for amd64; the headers are the same as i386's).
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
@@ -31,10 +31,12 @@ ZORAKU_PACKAGES_ALL=(
   clang lld llvm libwine-dev:i386 libwine-dev:amd64
   e2fsprogs
   doxygen
+  clang-format
 )
 # The packages stage (scripts/package-check.sh): dpkg-dev (dpkg-shlibdeps) and file, which
-# cpack uses, lintian, and abigail-tools for the ABI check.
-ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools)
+# cpack uses, lintian, and abigail-tools for the ABI check; groff-base, which writes the tool's
+# manual as text for the Windows zip, and unzip, which unpacks the zips as a user does.
+ZORAKU_PACKAGES_ALL+=(dpkg-dev file lintian abigail-tools groff-base unzip)
 # The benchmark scripts beyond the presets: python3 times whole processes for
 # bench/tool-output.sh, valgrind's callgrind counts their instructions.
 ZORAKU_PACKAGES_BENCH=(python3 valgrind)

@@ -10,10 +10,11 @@
 #
 # PRESET is one of posix, posix-debug, posix-m32, win32, win32-wow64, win32-ubsan, win32-msvc,
 # win32-msvc-wow64, win64, win64-msvc, or one of the extra stages layers
-# (scripts/check-layers.sh: the includes keep to the layer table), fuzz (scripts/fuzz.sh), tsan
+# (scripts/check-layers.sh: the includes keep to the layer table), format
+# (scripts/check-format.sh: the sources keep to .clang-format), fuzz (scripts/fuzz.sh), tsan
 # (scripts/tsan.sh) and packages (scripts/package-check.sh: the Debian packages, the Windows
-# zips, the ABI check); the default is all of them: layers first, then the others in that
-# order.
+# zips, the ABI check); the default is all of them: layers and format first, then the others
+# in that order.
 # Each preset's workflow (configure, build, test) runs in build/PRESET (a *-wow64 preset tests
 # the build of the preset without that suffix in the 64-bit prefix, where the win64 presets
 # run too); --fresh configures it anew. --no-install skips the package check. A failing preset
@@ -21,11 +22,11 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-all_presets=(layers posix posix-debug posix-m32 win32 win32-wow64 win32-ubsan win32-msvc
+all_presets=(layers format posix posix-debug posix-m32 win32 win32-wow64 win32-ubsan win32-msvc
              win32-msvc-wow64 win64 win64-msvc fuzz tsan packages)
 
 usage() {
-  sed -n '2,20s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+  sed -n '2,21s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
 }
 
 install=1
@@ -36,7 +37,7 @@ for arg in "$@"; do
     -h|--help) usage; exit 0 ;;
     --no-install) install=0 ;;
     --fresh) fresh=(--fresh) ;;
-    layers|posix|posix-debug|posix-m32|win32|win32-wow64|win32-ubsan|win32-msvc|win32-msvc-wow64|win64|win64-msvc|fuzz|tsan|packages)
+    layers|format|posix|posix-debug|posix-m32|win32|win32-wow64|win32-ubsan|win32-msvc|win32-msvc-wow64|win64|win64-msvc|fuzz|tsan|packages)
       presets+=("$arg") ;;
     *) echo "test-all.sh: unknown argument '$arg'" >&2; usage >&2; exit 2 ;;
   esac
@@ -74,6 +75,7 @@ for preset in "${presets[@]}"; do
       # Each extra stage checks its own packages (clang and its fuzzer runtime, TSan's).
       fuzz|tsan) bash "$root/scripts/$preset.sh" "${stage_install[@]}" "${fresh[@]}" || status=$? ;;
       layers) bash "$root/scripts/check-layers.sh" || status=$? ;;
+      format) bash "$root/scripts/check-format.sh" || status=$? ;;
       # Starts the wineserver for its Windows step itself.
       packages) bash "$root/scripts/package-check.sh" --no-install "${fresh[@]}" || status=$? ;;
       *) (cd "$root" && cmake --workflow --preset "$preset" "${fresh[@]}") || status=$? ;;

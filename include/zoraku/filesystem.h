@@ -15,6 +15,16 @@
 ///   - path queries look at the entry itself (lstat), except that a link to a directory
 ///     answers isDirectory 1, as a directory link does on Windows;
 ///   - "the thread's last error" is errno.
+///
+/// Every path function has a narrow form (tString) and a wide form (tWString, UTF-16) with the
+/// same answers and statuses. On Windows the narrow text goes through the code page of the
+/// narrow file calls (ANSI, or OEM after SetFileApisToOEM), as the system's own narrow calls
+/// take it, and the wide text reaches the wide calls as it stands, so a name of any script
+/// works there whatever the code page. Off Windows the wide text is converted to UTF-8, a
+/// lone surrogate U+DC80..U+DCFF to the byte it escapes (the wide listing's names come back so
+/// for bytes that are no UTF-8) and any other lone surrogate to its three-byte form; a path
+/// whose UTF-8 takes PATH_MAX bytes or more is one the system refuses as too long
+/// (docs/filesystem.md).
 #ifndef ZORAKU_FILESYSTEM_H
 #define ZORAKU_FILESYSTEM_H
 
@@ -78,15 +88,21 @@ ZORAKU_API u32 pathExists(const tWString& path);
 
 /// 1 when path is a directory or a link to one, else 0. No entry: kStatusNotFound, 0.
 ZORAKU_API u32 isDirectory(const tString& path, tStatus& status);
+/// The same in UTF-16 (wide forms: see the file's opening notes).
+ZORAKU_API u32 isDirectory(const tWString& path, tStatus& status);
 
 /// 1 when path itself is a symbolic link (on Windows: a symbolic link or a junction), else 0.
 /// No status.
 ZORAKU_API u32 isSymlink(const tString& path);
+/// The same in UTF-16.
+ZORAKU_API u32 isSymlink(const tWString& path);
 
 /// Creates one directory (not its missing parents). 1 when this call created it. An existing
 /// directory: 0 with the status unchanged. Any other failure (a file of that name, a missing
 /// parent, refused access): kStatusFileOperationFailed, 0.
 ZORAKU_API u32 createDirectory(const tString& path, tStatus& status);
+/// The same in UTF-16.
+ZORAKU_API u32 createDirectory(const tWString& path, tStatus& status);
 
 /// Removes one file, one empty directory or one link (the link itself). 1 when this call
 /// removed it. A missing path (the OS says no such entry, or that a directory on the way is
@@ -105,6 +121,8 @@ ZORAKU_API u32 createDirectory(const tString& path, tStatus& status);
 /// }
 /// @endcode
 ZORAKU_API u32 removeFileOrDirectory(const tString& path, tStatus& status);
+/// The same in UTF-16.
+ZORAKU_API u32 removeFileOrDirectory(const tWString& path, tStatus& status);
 
 /// Removes path and, when it is a directory, everything below it: depth first, the entries of
 /// a directory in the order the OS lists them, each subdirectory emptied and removed before
@@ -154,6 +172,8 @@ ZORAKU_API u32 removeFileOrDirectory(const tString& path, tStatus& status);
 /// }
 /// @endcode
 ZORAKU_API u32 removeDirectoryTree(const tString& path, tStatus& status);
+/// The same in UTF-16.
+ZORAKU_API u32 removeDirectoryTree(const tWString& path, tStatus& status);
 
 /// What removeDirectoryTreeReported tells its caller while it walks.
 enum tTreeEntryKind {
@@ -207,6 +227,11 @@ const u32 kTreeErrorStillPresent = 0x20000001u;
 /// // prints what would go; count entries, nothing removed
 /// @endcode
 ZORAKU_API u32 removeDirectoryTreeReported(const tString& path, bool dryRun,
+                                           const tTreeReport& report, tStatus& status);
+/// The same in UTF-16. The report's paths are UTF-8 all through: the top converted from the
+/// wide text given (on Windows an unpaired surrogate in its three-byte form, as the names
+/// below it; on POSIX the bytes the wide text stands for, as opened), then the names as above.
+ZORAKU_API u32 removeDirectoryTreeReported(const tWString& path, bool dryRun,
                                            const tTreeReport& report, tStatus& status);
 
 }  // namespace nZORAK100

@@ -14,7 +14,7 @@
 
 namespace nZORAK100 {
 
-/// 0x0220C000, "2.2.0f0". The status is neither read nor written.
+/// 0x0230C000, "2.3.0f0". The status is neither read nor written.
 ZORAKU_API tKWVersion getCurrentVersion(tStatus& status);
 
 /// 0x01004404, "1.0.0a1028". The status is neither read nor written.

@@ -44,6 +44,46 @@ inline bool isMissingEntry(u32 error) {
   return error == nOs::kFsErrorFileNotFound || error == nOs::kFsErrorPathNotFound;
 }
 
+// The seam's path entries for each width of path text, so that one algorithm serves both:
+// narrow text reaches the narrow entries (on Windows through the code page of the narrow file
+// calls), wide text the wide ones (on Windows straight to the wide calls).
+struct tPathCalls {
+  static u32 attributes(const char* path) { return nOs::fsCalls().getAttributesA(path); }
+  static u32 attributes(const tWChar* path) { return nOs::fsCalls().getAttributesW(path); }
+  static u32 query(const char* path, u32& attributes) {
+    return nOs::fsCalls().queryAttributes(path, attributes);
+  }
+  static u32 query(const tWChar* path, u32& attributes) {
+    return nOs::fsCalls().queryAttributesW(path, attributes);
+  }
+  static bool isLink(const char* path) { return nOs::fsCalls().isLink(path); }
+  static bool isLink(const tWChar* path) { return nOs::fsCalls().isLinkW(path); }
+  static u32 createDirectory(const char* path) { return nOs::fsCalls().createDirectory(path); }
+  static u32 createDirectory(const tWChar* path) {
+    return nOs::fsCalls().createDirectoryW(path);
+  }
+  static u32 removeDirectory(const char* path) { return nOs::fsCalls().removeDirectory(path); }
+  static u32 removeDirectory(const tWChar* path) {
+    return nOs::fsCalls().removeDirectoryW(path);
+  }
+  static u32 deleteFile(const char* path) { return nOs::fsCalls().deleteFile(path); }
+  static u32 deleteFile(const tWChar* path) { return nOs::fsCalls().deleteFileW(path); }
+  static u32 removeLink(const char* path) { return nOs::fsCalls().removeLink(path); }
+  static u32 removeLink(const tWChar* path) { return nOs::fsCalls().removeLinkW(path); }
+  static u32 openTop(const char* path, nOs::tWalkDir** dir) {
+    return nOs::fsCalls().walkOpenTop(path, dir);
+  }
+  static u32 openTop(const tWChar* path, nOs::tWalkDir** dir) {
+    return nOs::fsCalls().walkOpenTopW(path, dir);
+  }
+  static bool isRoot(const char* path) { return nOs::fsCalls().isRootDirectory(path); }
+  static bool isRoot(const tWChar* path) { return nOs::fsCalls().isRootDirectoryW(path); }
+  static u32 checkRemovable(const char* path) { return nOs::fsCalls().checkRemovable(path); }
+  static u32 checkRemovable(const tWChar* path) {
+    return nOs::fsCalls().checkRemovableW(path);
+  }
+};
+
 }  // namespace nFs
 }  // namespace nZORAK100
 

@@ -34,10 +34,12 @@ const size_t kHeldDirectories = 16;
 
 #if defined(_WIN32)
 const char kSeparator = '\\';
-bool isSeparator(char c) { return c == '/' || c == '\\'; }
+template <class C>
+bool isSeparator(C c) { return c == C('/') || c == C('\\'); }
 #else
 const char kSeparator = '/';
-bool isSeparator(char c) { return c == '/'; }
+template <class C>
+bool isSeparator(C c) { return c == C('/'); }
 #endif
 
 bool isGone(u32 error) { return nFs::isMissingEntry(error); }
@@ -125,8 +127,10 @@ tWalkEntry recordAt(tBlock<unsigned char>& records, size_t offset, size_t* next)
   return entry;
 }
 
-// Appends a name of the walk to a report path: raw bytes on POSIX, UTF-8 (WTF-8 for an
-// unpaired surrogate) from UTF-16 on Windows.
+// Appends a name of the walk, or the top as given, to a report path: narrow text as its bytes
+// (the walk's names on POSIX), wide text (the walk's names on Windows, the top of the wide
+// form) as UTF-8. On Windows an unpaired surrogate is kept in its three-byte form (WTF-8); on
+// POSIX wide text becomes the bytes the seam opened, an escaped byte (U+DC80..U+DCFF) its byte.
 bool appendName(tBlock<char>& path, const char* name, size_t length) {
   char* at = path.extend(length);
   if (at == nullptr) return false;
@@ -135,17 +139,19 @@ bool appendName(tBlock<char>& path, const char* name, size_t length) {
 }
 
 #if defined(_WIN32)
-bool appendName(tBlock<char>& path, const wchar_t* name, size_t length) {
-  const nUtf::tConverted counted =
-      nUtf::utf8FromUtf16(name, length, nullptr, 0, nUtf::kKeepSurrogates);
+const nUtf::tBrokenInput kReportBroken = nUtf::kKeepSurrogates;
+#else
+const nUtf::tBrokenInput kReportBroken = nUtf::kEscapeBrokenBytes;
+#endif
+bool appendName(tBlock<char>& path, const tWChar* name, size_t length) {
+  const nUtf::tConverted counted = nUtf::utf8FromUtf16(name, length, nullptr, 0, kReportBroken);
   if (counted.written == 0) return true;
   char* at = path.extend(counted.written);
   if (at == nullptr) return false;
   nUtf::utf8FromUtf16(name, length, reinterpret_cast<uint8_t*>(at), counted.written,
-                      nUtf::kKeepSurrogates);
+                      kReportBroken);
   return true;
 }
-#endif
 
 tTreeEntryKind reportKind(nOs::tWalkKind kind) {
   return kind == nOs::kWalkDirectory ? kTreeEntryDirectory
@@ -167,10 +173,11 @@ struct tLevel {
 
 class tWalk {
  public:
-  tWalk(const tString& top, bool dryRun, const tTreeReport* report, tStatus& status)
+  template <class C>
+  tWalk(const C* top, size_t length, bool dryRun, const tTreeReport* report, tStatus& status)
       : dryRun_(dryRun), report_(report), status_(status), count_(0),
         reporting_(report != nullptr && (report->entry != nullptr || report->failure != nullptr)) {
-    if (reporting_ && !appendName(path_, top.c_str(), top.size())) {
+    if (reporting_ && !appendName(path_, top, length)) {
       reporting_ = false;
       setStatusError(status_, kStatusOutOfMemory);
     }
@@ -208,8 +215,9 @@ class tWalk {
 
   // The attributes of path, true when there are some. Otherwise false: nothing to remove
   // (missing: the status stays) or the system could not look (reported at the top).
-  bool queried(const char* path, u32& attributes) {
-    u32 error = fsCalls().queryAttributes(path, attributes);
+  template <class C>
+  bool queried(const C* path, u32& attributes) {
+    u32 error = nFs::tPathCalls::query(path, attributes);
     if (error == nOs::kFsErrorNone) return true;
     u32 code = osError();
     if (!isGone(error)) fail(nullptr, 0, nFs::readFailureStatus(error), code);
@@ -218,8 +226,9 @@ class tWalk {
 
   // Whether the top itself could be removed from its directory as far as can be told before
   // trying; reports the refusal otherwise.
-  bool topRemovable(const char* text) {
-    u32 refused = fsCalls().checkRemovable(text);
+  template <class C>
+  bool topRemovable(const C* text) {
+    u32 refused = nFs::tPathCalls::checkRemovable(text);
     if (refused == nOs::kFsErrorNone) return true;
     fail(nullptr, 0, kStatusFileOperationFailed, osError());
     return false;
@@ -453,21 +462,26 @@ class tWalk {
 
 // The last component of text (separators trimmed) is "." or "..", or there is none (the
 // text is all separators), or (Windows) the text is a bare drive "X:".
-bool isRefusedText(const char* text, size_t length) {
+template <class C>
+bool isRefusedText(const C* text, size_t length) {
   size_t end = length;
   while (end > 0 && isSeparator(text[end - 1])) --end;
   if (end == 0) return true;
   size_t start = end;
   while (start > 0 && !isSeparator(text[start - 1])) --start;
   size_t n = end - start;
-  if (text[start] == '.' && (n == 1 || (n == 2 && text[start + 1] == '.'))) return true;
+  if (text[start] == C('.') && (n == 1 || (n == 2 && text[start + 1] == C('.')))) return true;
 #if defined(_WIN32)
-  if (start == 0 && n == 2 && text[1] == ':') return true;
+  if (start == 0 && n == 2 && text[1] == C(':')) return true;
 #endif
   return false;
 }
 
-u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tStatus& status) {
+// The one removal of both widths: tText is tString or tWString, and each seam call takes the
+// entry of that width (nFs::tPathCalls).
+template <class tText>
+u32 removeTree(const tText& path, bool dryRun, const tTreeReport* report, tStatus& status) {
+  typedef nFs::tPathCalls tCalls;
   if (status < 0) return 0;
   if (isRefusedText(path.c_str(), path.size())) {
     setStatusError(status, kStatusInvalidPath);
@@ -476,8 +490,8 @@ u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tSta
   // The entry itself: "link/" names the link, never its target.
   size_t length = path.size();
   while (length > 1 && isSeparator(path[length - 1])) --length;
-  tString trimmed;
-  const tString* top = &path;
+  tText trimmed;
+  const tText* top = &path;
   if (length != path.size()) {
     if (!trimmed.append(path.c_str(), length) || trimmed.isAllocationFailed()) {
       setStatusError(status, kStatusOutOfMemory);
@@ -485,13 +499,13 @@ u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tSta
     }
     top = &trimmed;
   }
-  const char* text = top->c_str();
-  tWalk walk(*top, dryRun, report, status);
+  const auto* text = top->c_str();
+  tWalk walk(text, top->size(), dryRun, report, status);
   if (status < 0) return 0;
   // A root is refused before anything is asked of it: some spellings of one have no
   // attributes once trimmed (Windows `\??\X:`), and through trailing separators a path may
   // resolve to one ("link-to-root/", "/proc/self/root/").
-  if (fsCalls().isRootDirectory(path.c_str())) {
+  if (tCalls::isRoot(path.c_str())) {
     setStatusError(status, kStatusInvalidPath);
     return 0;
   }
@@ -500,13 +514,13 @@ u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tSta
   if (top != &path && !walk.queried(path.c_str(), attributes)) return 0;
   if (!walk.queried(text, attributes)) return 0;
   tTreeEntryKind kind = kTreeEntryDirectory;
-  if ((attributes & nOs::kFsAttributeReparsePoint) != 0 && fsCalls().isLink(text)) {
+  if ((attributes & nOs::kFsAttributeReparsePoint) != 0 && tCalls::isLink(text)) {
     // A link is removed as the link, never walked; if it is gone by then, nothing is left.
     kind = kTreeEntryLink;
     if (dryRun) {
       if (!walk.topRemovable(text)) return 0;
     } else {
-      u32 error = fsCalls().removeLink(text);
+      u32 error = tCalls::removeLink(text);
       if (isGone(error)) return 0;
       if (error != nOs::kFsErrorNone) {
         walk.fail(nullptr, 0, kStatusFileOperationFailed, fsCalls().walkTakeOsError());
@@ -522,7 +536,7 @@ u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tSta
     if (dryRun) {
       if (!walk.topRemovable(text)) return 0;
     } else {
-      u32 error = fsCalls().deleteFile(text);
+      u32 error = tCalls::deleteFile(text);
       if (isGone(error)) return 0;
       if (error != nOs::kFsErrorNone) {
         walk.fail(nullptr, 0, kStatusFileOperationFailed, fsCalls().walkTakeOsError());
@@ -530,14 +544,14 @@ u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tSta
       }
     }
   } else {
-    if (fsCalls().isRootDirectory(text) || !nFs::hasListableStart(text, top->size())) {
+    if (tCalls::isRoot(text) || !nFs::hasListableStart(text, top->size())) {
       setStatusError(status, kStatusInvalidPath);
       return 0;
     }
     // A top that is sure to stay is refused before anything below it goes.
     if (!walk.topRemovable(text)) return 0;
     tWalkDir* opened = nullptr;
-    u32 error = fsCalls().walkOpenTop(text, &opened);
+    u32 error = tCalls::openTop(text, &opened);
     if (error != nOs::kFsErrorNone) {
       u32 code = fsCalls().walkTakeOsError();
       if (isGone(error)) return 0;
@@ -549,7 +563,7 @@ u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tSta
       // so); otherwise the refused open is the failure to report. The dry run cannot look
       // inside, and answers for the empty directory.
       if (!dryRun) {
-        u32 removed = fsCalls().removeDirectory(text);
+        u32 removed = tCalls::removeDirectory(text);
         fsCalls().walkTakeOsError();
         if (isGone(removed)) return 0;
         if (removed != nOs::kFsErrorNone) {
@@ -562,7 +576,7 @@ u32 removeTree(const tString& path, bool dryRun, const tTreeReport* report, tSta
       fsCalls().walkClose(opened);
       if (status < 0) return dryRun ? walk.count() : 0;
       if (!dryRun) {
-        error = fsCalls().removeDirectory(text);
+        error = tCalls::removeDirectory(text);
         if (isGone(error)) return 0;  // removed by someone else meanwhile
         if (error != nOs::kFsErrorNone) {
           walk.fail(nullptr, 0, kStatusFileOperationFailed, fsCalls().walkTakeOsError());
@@ -581,7 +595,16 @@ u32 removeDirectoryTree(const tString& path, tStatus& status) {
   return removeTree(path, false, nullptr, status);
 }
 
+u32 removeDirectoryTree(const tWString& path, tStatus& status) {
+  return removeTree(path, false, nullptr, status);
+}
+
 u32 removeDirectoryTreeReported(const tString& path, bool dryRun, const tTreeReport& report,
+                                tStatus& status) {
+  return removeTree(path, dryRun, &report, status);
+}
+
+u32 removeDirectoryTreeReported(const tWString& path, bool dryRun, const tTreeReport& report,
                                 tStatus& status) {
   return removeTree(path, dryRun, &report, status);
 }

@@ -6,7 +6,7 @@
 namespace nZORAK100 {
 namespace {
 
-const u32 kCurrentVersion = 0x0220C000;           // 2.2.0f0
+const u32 kCurrentVersion = 0x0230C000;           // 2.3.0f0
 const u32 kOldestCompatibleVersion = 0x01004404;  // 1.0.0a1028
 
 // The trace entry names this file relative to the source root ("src/frame/version.cpp"): the

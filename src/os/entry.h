@@ -12,12 +12,13 @@
 namespace nZORAK100 {
 namespace nOs {
 
-struct tEntryCalls {
-  // Writes the file name of the module (a module handle, or any address inside the module
-  // elsewhere) into buffer, at most size characters, and returns how many it wrote; 0 when
-  // the loader cannot tell. A name of size characters or more may come back unterminated.
-  u32 (*getModuleFileName)(void* module, char* buffer, u32 size);
-};
+// getModuleFileName writes the file name of the module (a module handle, or any address
+// inside the module elsewhere) into buffer, at most size characters, and returns how many it
+// wrote; 0 when the loader cannot tell. A name of size characters or more may come back
+// unterminated.
+#define ZORAKU_ENTRY_CALLS(X) X(getModuleFileName, u32, (void* module, char* buffer, u32 size))
+
+ZORAKU_SEAM(tEntryCalls, ZORAKU_ENTRY_CALLS)
 
 // The live table of the target.
 tEntryCalls& entryCalls();

@@ -178,6 +178,22 @@ struct tFsCalls {
   // EPERM or EROFS; the sticky rule, an immutable or append-only entry or directory, EPERM;
   // a mount point, EBUSY), else 0, also when it cannot be told. Windows answers 0.
   u32 (*checkRemovable)(const char* path);
+
+  // ---- Wide forms of the path entries above ------------------------------------------
+  // The same answers for a UTF-16 path. Windows hands the text to the wide calls as it
+  // stands, with no code page on the way (the narrow entries above convert through the code
+  // page the narrow file calls use). POSIX converts it to UTF-8 as getAttributesW does (a
+  // lone surrogate U+DC80..U+DCFF becomes its byte again, support/utf.h kEscapeBrokenBytes)
+  // and answers kFsErrorNameTooLong (errno ENAMETOOLONG) when that is PATH_MAX bytes or more.
+  u32 (*queryAttributesW)(const tWChar* path, u32& attributes);
+  bool (*isLinkW)(const tWChar* path);
+  u32 (*createDirectoryW)(const tWChar* path);
+  u32 (*removeDirectoryW)(const tWChar* path);
+  u32 (*deleteFileW)(const tWChar* path);
+  u32 (*removeLinkW)(const tWChar* path);
+  u32 (*walkOpenTopW)(const tWChar* path, tWalkDir** dir);
+  bool (*isRootDirectoryW)(const tWChar* path);
+  u32 (*checkRemovableW)(const tWChar* path);
 };
 
 // The live table, holding the target's real calls until a test replaces entries.

@@ -28,9 +28,9 @@ typedef void* tRegistryKey;
 enum tRegistryRoot { kRegistryLocalMachine = 0 };
 
 // Access masks.
-const u32 kRegistryKeyRead = 0x20019;       // KEY_READ
-const u32 kRegistryWow64View64 = 0x0100;    // KEY_WOW64_64KEY
-const u32 kRegistryWow64View32 = 0x0200;    // KEY_WOW64_32KEY
+const u32 kRegistryKeyRead = 0x20019;     // KEY_READ
+const u32 kRegistryWow64View64 = 0x0100;  // KEY_WOW64_64KEY
+const u32 kRegistryWow64View32 = 0x0200;  // KEY_WOW64_32KEY
 
 // Value types.
 const u32 kRegistryTypeNone = 0;
@@ -42,28 +42,29 @@ const u32 kRegistryTypeTextList = 7;        // REG_MULTI_SZ
 
 // Result codes (the Windows error codes of the same meaning).
 const i32 kRegistrySuccess = 0;
-const i32 kRegistryFileNotFound = 2;        // no such key or value, or no store file
-const i32 kRegistryAccessDenied = 5;        // the store file cannot be read
+const i32 kRegistryFileNotFound = 2;  // no such key or value, or no store file
+const i32 kRegistryAccessDenied = 5;  // the store file cannot be read
 const i32 kRegistryInvalidHandle = 6;
 const i32 kRegistryOutOfMemory = 14;
 const i32 kRegistryInvalidParameter = 87;
-const i32 kRegistryFileTooLarge = 223;      // the store file is larger than the store accepts
-const i32 kRegistryMoreData = 234;          // the data buffer is too small
-const i32 kRegistryBadDatabase = 1009;      // the store file is malformed
+const i32 kRegistryFileTooLarge = 223;  // the store file is larger than the store accepts
+const i32 kRegistryMoreData = 234;      // the data buffer is too small
+const i32 kRegistryBadDatabase = 1009;  // the store file is malformed
 
-struct tRegistryCalls {
-  i32 (*openKeyA)(tRegistryRoot root, const char* path, u32 options, u32 access,
-                  tRegistryKey* key);
-  i32 (*openKeyW)(tRegistryRoot root, const tWChar* path, u32 options, u32 access,
-                  tRegistryKey* key);
-  // With data null, *size receives the size of the value's data and the call succeeds. With a
-  // buffer of *size bytes that is too small, *size receives the size needed and the call
-  // answers kRegistryMoreData. type may be null.
-  i32 (*queryValueA)(tRegistryKey key, const char* name, u32* type, uint8_t* data, u32* size);
-  i32 (*queryValueW)(tRegistryKey key, const tWChar* name, u32* type, uint8_t* data,
-                     u32* size);
-  i32 (*closeKey)(tRegistryKey key);
-};
+// openKeyA/W: root, path, options, access mask, key out. queryValueA/W: with data null, *size
+// receives the size of the value's data and the call succeeds. With a buffer of *size bytes
+// that is too small, *size receives the size needed and the call answers kRegistryMoreData.
+// type may be null. closeKey releases the key.
+#define ZORAKU_REGISTRY_CALLS(X)                                                                   \
+  X(openKeyA, i32,                                                                                 \
+    (tRegistryRoot root, const char* path, u32 options, u32 access, tRegistryKey* key))            \
+  X(openKeyW, i32,                                                                                 \
+    (tRegistryRoot root, const tWChar* path, u32 options, u32 access, tRegistryKey* key))          \
+  X(queryValueA, i32, (tRegistryKey key, const char* name, u32* type, uint8_t* data, u32* size))   \
+  X(queryValueW, i32, (tRegistryKey key, const tWChar* name, u32* type, uint8_t* data, u32* size)) \
+  X(closeKey, i32, (tRegistryKey key))
+
+ZORAKU_SEAM(tRegistryCalls, ZORAKU_REGISTRY_CALLS)
 
 // The live table of the target.
 tRegistryCalls& registryCalls();
@@ -85,8 +86,8 @@ struct tRegistryReadScope {
   tRegistryReadScope& operator=(const tRegistryReadScope&) = delete;
 
   tRegistryReadScope* outer;
-  bool read;      // the file has been read (result holds how it went)
-  bool checked;   // text is known well-formed
+  bool read;     // the file has been read (result holds how it went)
+  bool checked;  // text is known well-formed
   i32 result;
   uint8_t* text;  // from moduleAllocate, released with the scope
   size_t size;

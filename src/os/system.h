@@ -25,16 +25,16 @@ struct tVersionRecord {
 };
 static_assert(sizeof(tVersionRecord) == 148, "the basic version record is 148 bytes");
 
-struct tSystemCalls {
-  // Fills the record the caller prepared (size field set). Nonzero on success; on failure
-  // the record is left as it was.
-  i32 (*getVersion)(tVersionRecord* record);
-  // The system's "32-bit process on a 64-bit system?" query, or null when the system lacks it.
-  void* (*findWow64Query)();
-  // Asks that query about the current process. Nonzero on success; *wow64 receives the
-  // answer only then.
-  i32 (*callWow64Query)(void* query, i32* wow64);
-};
+// getVersion fills the record the caller prepared (size field set): nonzero on success; on
+// failure the record is left as it was. findWow64Query gives the system's "32-bit process on a
+// 64-bit system?" query, or null when the system lacks it. callWow64Query asks that query
+// about the current process: nonzero on success; *wow64 receives the answer only then.
+#define ZORAKU_SYSTEM_CALLS(X)                  \
+  X(getVersion, i32, (tVersionRecord * record)) \
+  X(findWow64Query, void*, ())                  \
+  X(callWow64Query, i32, (void* query, i32* wow64))
+
+ZORAKU_SEAM(tSystemCalls, ZORAKU_SYSTEM_CALLS)
 
 // The live table of the target.
 tSystemCalls& systemCalls();

@@ -310,6 +310,12 @@ class tScanner {
     bool named = false;
     for (size_t i = begin; i < end && !named; ++i) named = unit(i) != '\\';
     if (!named) return fail(begin);
+    // The registry editor's import refuses an empty component before the root or right after
+    // it ("\HKLM\x", "HKLM\\x", "HKLM\\"); further empty components it drops, as the store does.
+    if (unit(begin) == '\\') return fail(begin);
+    size_t root = begin;
+    while (root < end && unit(root) != '\\') ++root;
+    if (root + 1 < end && unit(root + 1) == '\\') return fail(root + 1);
     tKeyInterest interest = handler_.onKey(span(begin, end), remove);
     if (interest == kStopParse) return kStepStopped;
     key_ = remove ? kInRemovedKey : interest == kWantValues ? kInKey : kInSkippedKey;
@@ -372,6 +378,7 @@ class tScanner {
   // backslash where a byte may follow. Counts the bytes; check, when given, sees each one.
   tStep parseHexList(size_t at, size_t& bytes, tUtf8Check* check) {
     bool byteMayFollow = true;
+    bool continued = false;
     bytes = 0;
     for (;;) {
       // The common run: two digits and a comma.
@@ -382,7 +389,14 @@ class tScanner {
           ++bytes;
         }
       }
+      const size_t blanks = at;
       at = skipBlanks(at);
+      // A continued list whose last line ends in a comma and blanks is dropped by the
+      // registry editor's import (a comment after them is fine, and so is a list on one line).
+      if (at == length_ && continued && byteMayFollow && at > blanks && blanks > 0 &&
+          unit(blanks - 1) == ',') {
+        return fail(blanks);
+      }
       if (at == length_ || unit(at) == ';') {
         if (check != nullptr && !check->complete()) return fail(at);
         return kStepOk;
@@ -392,6 +406,7 @@ class tScanner {
         if (!byteMayFollow || !restIsEmpty(at + 1)) return fail(at);
         if (!nextContentLine()) return fail(length_);
         at = 0;
+        continued = true;
         continue;
       }
       int high = hexDigit(u);

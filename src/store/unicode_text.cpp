@@ -38,11 +38,9 @@ tWChar foldCase(tWChar wideUnit) {
       folded = unit & ~1u;
     } else if ((unit >= 0x139 && unit <= 0x148) || (unit >= 0x179 && unit <= 0x17E)) {
       folded = (unit & 1u) ? unit : unit - 1;
-    } else if (unit == 0x131) {
-      folded = 'I';
-    } else if (unit == 0x17F) {
-      folded = 'S';
     }
+    // The dotless i (0x131) and the long s (0x17F) stay themselves: the registry keeps
+    // them apart from I and S, as Wine's import does.
   } else if (unit >= 0x3B1 && unit <= 0x3CB && unit != 0x3C2) {
     folded = unit - 0x20;
   } else if (unit == 0x3C2) {

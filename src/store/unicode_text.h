@@ -19,7 +19,8 @@ enum tConversion { kConverted, kInvalidInput, kOutOfMemory };
 tConversion appendUtf8AsUtf16(const uint8_t* text, size_t length, tWString& out);
 
 // Upper-case form used for comparing names: ASCII, Latin-1, Latin Extended-A, Greek and
-// Cyrillic letters fold to their capitals; every other unit stays itself.
+// Cyrillic letters fold to their capitals; every other unit stays itself, and so do the
+// dotless i and the long s, whose capitals are ASCII (the registry keeps them apart).
 tWChar foldCase(tWChar unit);
 bool equalIgnoringCase(const tWChar* a, size_t aLength, const tWChar* b, size_t bLength);
 

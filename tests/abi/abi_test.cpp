@@ -192,18 +192,18 @@ void onTrace(const nBRASK100::tTraceCall& call, void* context) {
 
 void versionCheck() {
   tStatus status = -1;
-  ZCHECK_EQ(u32(0x0220C000), u32(getCurrentVersion(status)));
+  ZCHECK_EQ(u32(0x0230C000), u32(getCurrentVersion(status)));
   ZCHECK_EQ(u32(0x01004404), u32(getOldestCompatibleVersion(status)));
   ZCHECK_EQ(-1, status);
 
   tTraceLog log = {};
   nBRASK100::braskSetCapture(onTrace, &log);
   status = 0;
-  compareVersion(tKWVersion(0x0220C000), tKWVersion(0x01004404), status, "abi");
+  compareVersion(tKWVersion(0x0230C000), tKWVersion(0x01004404), status, "abi");
   ZCHECK_EQ(0, status);
   ZCHECK_EQ(0, log.calls);
   status = 5;
-  compareVersion(tKWVersion(0x03000000), tKWVersion(0x0220C001), status, nullptr);
+  compareVersion(tKWVersion(0x03000000), tKWVersion(0x0230C001), status, nullptr);
   ZCHECK_EQ(kStatusVersionTooOld, status);
   status = 0;
   compareVersion(tKWVersion(0x01000000), tKWVersion(0x02000000), status, nullptr);
@@ -220,7 +220,7 @@ void versionCheck() {
   ZCHECK_EQ(u32(119), log.lines[0]);
   ZCHECK_EQ(u32(105), log.numbers[4]);
   ZCHECK(zcheck::startsWith(log.text, "version check failed with status = -50253. Component 'abi' desires the range "));
-  ZCHECK(zcheck::endsWith(log.text, " however the installed range is 1.0.0a1028 - 2.2.0f0"));
+  ZCHECK(zcheck::endsWith(log.text, " however the installed range is 1.0.0a1028 - 2.3.0f0"));
 }
 
 // ---- Directories and timeout from the registry ---------------------------------------------

@@ -159,7 +159,7 @@ void expectDescriptors() {
     if (r.kind != nTAVIRU100::kLogRecordPackageEvent) continue;
     ZCHECK_STREQ(kFileName, r.moduleFileName);
     ZCHECK_STREQ("kwMain", r.mainName);
-    ZCHECK(zcheck::startsWith(r.buildIdentity, "2.2.0f0 "));
+    ZCHECK(zcheck::startsWith(r.buildIdentity, "2.3.0f0 "));
     ZCHECK(r.mainAddress != nullptr);
     if (main == nullptr) main = r.mainAddress;
     ZCHECK_EQ(main, r.mainAddress);

@@ -57,9 +57,9 @@ void printVersionChecks() {
     tStatus status;
     const char* component;
   };
-  const tCheck checks[] = {{0x0220C000, 0x0220C000, 0, nullptr}, {0x01004404, 0x01004404, 0, "abi"},
-                           {0x01004403, 0x01000000, 0, nullptr}, {0x03000000, 0x0220C001, 0, "abi"},
-                           {0x01000000, 0x02000000, 5, nullptr}, {0x0220C000, 0x01000000, 5, nullptr},
+  const tCheck checks[] = {{0x0230C000, 0x0230C000, 0, nullptr}, {0x01004404, 0x01004404, 0, "abi"},
+                           {0x01004403, 0x01000000, 0, nullptr}, {0x03000000, 0x0230C001, 0, "abi"},
+                           {0x01000000, 0x02000000, 5, nullptr}, {0x0230C000, 0x01000000, 5, nullptr},
                            {0x01000000, 0x02000000, -1, "abi"},  {0x80000000, 0x7FFFFFFF, 0, nullptr}};
   for (const tCheck& c : checks) {
     tTraceText trace;

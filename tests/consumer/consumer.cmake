@@ -15,6 +15,12 @@ function(run_checked what)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
+# The release the installed tree must be: the project version of this source tree, and the
+# library's packed version as its text ("2.3.0f0").
+file(STRINGS "${CMAKE_CURRENT_LIST_DIR}/../../CMakeLists.txt" _project REGEX "^project\\(zoraku VERSION ")
+string(REGEX REPLACE "^project\\(zoraku VERSION ([0-9.]+).*" "\\1" VERSION "${_project}")
+string(REPLACE "." "\\." _version_regex "${VERSION}")
+
 # The platform layer's search path would let a component from elsewhere stand in.
 unset(ENV{TAVIRU_COMPONENT_PATH})
 
@@ -26,21 +32,30 @@ if(STEP STREQUAL "install")
   if(TARGET_MICROSOFT_ABI)
     # The import libraries a Visual C++ project links; the start-up code and the C runtime's
     # import library for callers built with the flavour's own toolchain (zoraku::runtime).
-    set(expected
-      "${BINDIR}/zoraku\\.dll" "${BINDIR}/taviru\\.dll" "${BINDIR}/brasku\\.dll"
-      "${BINDIR}/zorakk\\.dll"
+    set(expected "")
+    foreach(name zoraku taviru brasku zorakk)
+      list(APPEND expected "${BINDIR}/${name}\\.dll" "${BINDIR}/${name}\\.pdb")
+    endforeach()
+    list(APPEND expected
       "${LIBDIR}/zoraku\\.lib" "${LIBDIR}/taviru\\.lib" "${LIBDIR}/brasku\\.lib"
-      "${LIBDIR}/zoraku_runtime\\.lib" "${LIBDIR}/ucrtbase\\.lib" "LICENSE")
+      "${LIBDIR}/zoraku_runtime\\.lib" "${LIBDIR}/ucrtbase\\.lib"
+      "${LIBDIR}/cmake/zoraku/toolchain-msvc-(i686|x86_64|common)\\.cmake" "LICENSE" "README\\.txt"
+      "CHANGELOG\\.md")
   elseif(TARGET_WINDOWS)
-    set(expected
-      "${BINDIR}/zoraku\\.exe" "${BINDIR}/zoraku\\.dll" "${BINDIR}/taviru\\.dll"
-      "${BINDIR}/brasku\\.dll" "${BINDIR}/zorakk\\.dll"
+    # The separate debug files beside the binaries; the documents of the zip.
+    set(expected "${BINDIR}/zoraku\\.exe" "${BINDIR}/zoraku\\.exe\\.debug")
+    foreach(name zoraku taviru brasku zorakk)
+      list(APPEND expected "${BINDIR}/${name}\\.dll" "${BINDIR}/${name}\\.dll\\.debug")
+    endforeach()
+    list(APPEND expected
       "${LIBDIR}/libzoraku\\.dll\\.a" "${LIBDIR}/libtaviru\\.dll\\.a" "${LIBDIR}/libbrasku\\.dll\\.a"
-      "LICENSE")
+      "${LIBDIR}/cmake/zoraku/toolchain-mingw-(i686|x86_64|common)\\.cmake" "LICENSE" "README\\.txt"
+      "CHANGELOG\\.md"
+      "THIRD-PARTY\\.txt" "doc/zoraku\\.txt")
   else()
     set(expected
       "${BINDIR}/zoraku" "${LIBDIR}/libzoraku\\.so" "${LIBDIR}/libzoraku\\.so\\.2"
-      "${LIBDIR}/libzoraku\\.so\\.2\\.2\\.0" "${LIBDIR}/libtaviru\\.so" "${LIBDIR}/libbrasku\\.so"
+      "${LIBDIR}/libzoraku\\.so\\.${_version_regex}" "${LIBDIR}/libtaviru\\.so" "${LIBDIR}/libbrasku\\.so"
       "${LIBDIR}/libzorakk\\.so" "${MANDIR}/man1/zoraku\\.1\\.gz" "share/doc/zoraku/LICENSE")
   endif()
   list(APPEND expected
@@ -93,9 +108,9 @@ if(STEP STREQUAL "install")
 
   # POSIX: the versioned file carries the SONAME, and the two names lead to it.
   if(NOT TARGET_WINDOWS)
-    run_checked("objdump" objdump -p "${PREFIX}/${LIBDIR}/libzoraku.so.2.2.0")
+    run_checked("objdump" objdump -p "${PREFIX}/${LIBDIR}/libzoraku.so.${VERSION}")
     if(NOT run_output MATCHES "\n +SONAME +libzoraku\\.so\\.2\n")
-      string(APPEND problems "libzoraku.so.2.2.0 does not carry the SONAME libzoraku.so.2\n")
+      string(APPEND problems "libzoraku.so.${VERSION} does not carry the SONAME libzoraku.so.2\n")
     endif()
     foreach(name libzoraku.so.2 libzoraku.so)
       if(NOT IS_SYMLINK "${PREFIX}/${LIBDIR}/${name}")
@@ -103,7 +118,7 @@ if(STEP STREQUAL "install")
       endif()
     endforeach()
     file(REAL_PATH "${PREFIX}/${LIBDIR}/libzoraku.so" target)
-    if(NOT target STREQUAL "${PREFIX}/${LIBDIR}/libzoraku.so.2.2.0")
+    if(NOT target STREQUAL "${PREFIX}/${LIBDIR}/libzoraku.so.${VERSION}")
       string(APPEND problems "libzoraku.so leads to ${target}\n")
     endif()
   endif()
@@ -127,7 +142,7 @@ endif()
 
 function(run_consumer program)
   run_checked("the consumer" ${runner} "${program}")
-  if(NOT run_output MATCHES "^consumer: zoraku 2\\.2\\.0f0 works\r?\n$")
+  if(NOT run_output MATCHES "^consumer: zoraku ${_version_regex}f0 works\r?\n$")
     message(FATAL_ERROR "the consumer printed:\n${run_output}")
   endif()
 endfunction()
@@ -170,7 +185,7 @@ if(STEP STREQUAL "pkg_config")
   set(ENV{PKG_CONFIG_LIBDIR} "${PREFIX}/${LIBDIR}/pkgconfig")
   unset(ENV{PKG_CONFIG_PATH})
   run_checked("pkg-config --modversion" ${PKG_CONFIG} --modversion zoraku)
-  if(NOT run_output STREQUAL "2.2.0\n")
+  if(NOT run_output STREQUAL "${VERSION}\n")
     message(FATAL_ERROR "pkg-config --modversion zoraku says ${run_output}")
   endif()
   run_checked("pkg-config --cflags --libs" ${PKG_CONFIG} --cflags --libs zoraku)
@@ -210,7 +225,7 @@ if(STEP STREQUAL "installed_tool")
   run_checked("the installed tool" ${runner} "${tool}" info --json)
   string(JSON load_status ERROR_VARIABLE error GET "${run_output}" load_status)
   string(JSON version ERROR_VARIABLE error GET "${run_output}" version)
-  if(error OR NOT load_status EQUAL 0 OR NOT version STREQUAL "2.2.0f0")
+  if(error OR NOT load_status EQUAL 0 OR NOT version STREQUAL "${VERSION}f0")
     message(FATAL_ERROR "the installed tool's library did not load as expected:\n${run_output}")
   endif()
   return()

@@ -418,6 +418,10 @@ std::vector<tFixture> fixtures() {
       {"text beyond ASCII",
        kV5 + kInstaller + "\"ORVDIR\"=\"C:\\\\Prüfstand\\\\Größe €\"\r\n\"ORVSHAREDDIR\"=\"D:\\\\測定\\\\\xF0\x9F\x98\x80\"\r\n" +
            kQuellix + "\"Path\"=\"C:\\\\Ωμέγα\\\\Путь\"\r\n"},
+      // The dotless i and the long s fold onto no ASCII capital: "ORVDıR" is a value of its own.
+      {"dotless i and long s",
+       kV5 + kInstaller + "\"ORVDIR\"=\"a\"\r\n\"ORVD\u0131R\"=\"b\"\r\n\"ORVSHAREDDIR\"=\"c\"\r\n" +
+           "\"ORV\u017fHAREDDIR\"=\"d\"\r\n"},
       {"default and empty values",
        kV5 + kInstaller + "@=\"default\"\r\n\"ORVDIR\"=\"\"\r\n\"ORVSHAREDDIR\"=hex(1):\r\n" + kQuellix + "@=-\r\n"},
       {"a subkey makes its parents",

@@ -49,6 +49,18 @@ TEST(UnicodeText, NamesFoldToTheirCapitals) {
     EXPECT_EQ(pair[1], nUnicode::foldCase(pair[0])) << static_cast<unsigned>(pair[0]);
     EXPECT_EQ(pair[1], nUnicode::foldCase(pair[1])) << static_cast<unsigned>(pair[1]);
   }
+  // The dotless i and the long s have capitals I and S, but the registry does not fold them
+  // (Wine's import keeps "ORVDıR" apart from "ORVDIR"), and their capitals stay apart too.
+  for (tWChar unit : {tWChar(0x131), tWChar(0x17F), tWChar(0x130)}) {
+    EXPECT_EQ(unit, nUnicode::foldCase(unit)) << static_cast<unsigned>(unit);
+  }
+  const tWChar dotless[] = {'O', 'R', 'V', 'D', 0x131, 'R'};
+  const tWChar plain[] = {'O', 'R', 'V', 'D', 'I', 'R'};
+  const tWChar longS[] = {'O', 'R', 'V', 'D', 'I', 0x17F};
+  const tWChar plainS[] = {'o', 'r', 'v', 'd', 'i', 's'};
+  EXPECT_FALSE(nUnicode::equalIgnoringCase(dotless, 6, plain, 6));
+  EXPECT_FALSE(nUnicode::equalIgnoringCase(longS, 6, plainS, 6));
+
   const tWChar a[] = {'S', 'o', 'f', 't', 0xE9};
   const tWChar b[] = {'s', 'O', 'F', 'T', 0xC9};
   EXPECT_TRUE(nUnicode::equalIgnoringCase(a, 5, b, 5));

@@ -86,6 +86,18 @@ TEST_F(PathQueriesTest, LinksToFilesAndDanglingLinksAreSeenThemselves) {
     EXPECT_STATUS(0, status);
   }
 }
+
+// A dangling link holds the name: the creation fails, and the errno the caller reads is the
+// creation's own, not that of the look at where the link leads.
+TEST_F(PathQueriesTest, CreatingOverADanglingLinkLeavesTheCreationsErrno) {
+  ASSERT_TRUE(ztest::makeFileLink(scratch / "nowhere", scratch / "dangling"));
+  tStatus status = 0;
+  errno = 0;
+  EXPECT_EQ(createDirectory(text(scratch / "dangling"), status), 0u);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_STATUS(kStatusFileOperationFailed, status);
+  EXPECT_FALSE(scratch.exists("nowhere"));
+}
 #endif
 
 TEST_F(PathQueriesTest, ANegativeStatusAnswersZeroWithoutAsking) {

@@ -104,7 +104,7 @@ void expectDescriptors(const ztest::tLogCapture& log) {
     if (record.kind != nTAVIRU100::kLogRecordPackageEvent) continue;
     EXPECT_EQ(kFileName, record.moduleFileName);
     EXPECT_EQ("kwMain", record.mainName);
-    EXPECT_EQ(0u, record.buildIdentity.find("2.2.0f0 ")) << record.buildIdentity;
+    EXPECT_EQ(0u, record.buildIdentity.find("2.3.0f0 ")) << record.buildIdentity;
     EXPECT_NE(nullptr, record.mainAddress);
     if (main == nullptr) main = record.mainAddress;
     EXPECT_EQ(main, record.mainAddress);

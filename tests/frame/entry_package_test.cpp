@@ -224,7 +224,7 @@ TEST(PackageMain, TheModuleDescriptor) {
   EXPECT_EQ(buildIdentity(), descriptor.buildIdentity);
   std::string identity = descriptor.buildIdentity;
   std::regex shape(
-      "2\\.2\\.0f0 [0-9]{4}/[01][0-9]/[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] "
+      "2\\.3\\.0f0 [0-9]{4}/[01][0-9]/[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] "
       "zoraku/(win32U/i386|win32U/x86_64|linux/x86_64|linux/i386)/(mingw-gcc|gcc|clang)"
       "[0-9]+\\.[0-9]+/(release|debug)");
   EXPECT_TRUE(std::regex_match(identity, shape)) << identity;

@@ -14,7 +14,7 @@ using nZORAK100::tStatus;
 
 namespace {
 
-const unsigned long kCurrent = 0x0220C000;
+const unsigned long kCurrent = 0x0230C000;
 const unsigned long kOldest = 0x01004404;
 
 // Forces the trace library's check answer for a scope.
@@ -41,7 +41,7 @@ TEST(VersionTest, GettersAnswerTheConstantsAndLeaveTheStatusAlone) {
   }
   char text[tKWVersion::kTextSize];
   tStatus status = 0;
-  EXPECT_STREQ("2.2.0f0", nZORAK100::getCurrentVersion(status).toString(text));
+  EXPECT_STREQ("2.3.0f0", nZORAK100::getCurrentVersion(status).toString(text));
 }
 
 TEST(VersionTest, VerdictsAndMergeFollowTheTable) {
@@ -58,11 +58,11 @@ TEST(VersionTest, VerdictsAndMergeFollowTheTable) {
       {kOldest, kOldest, 0, 0, false},              // the oldest compatible version itself
       {0x03000000, 0x00000001, 0, 0, false},        // a range around the installed one
       {0x01004403, 0x01000000, 0, kTooNew, true},   // one below the oldest
-      {0x03000000, 0x0220C001, 0, kTooOld, true},   // one above the current
+      {0x03000000, 0x0230C001, 0, kTooOld, true},   // one above the current
       {0x01000000, 0x02000000, 0, kInvalid, true},  // inverted, lower end installed
       {0x01000000, 0x01000001, 0, kInvalid, true},  // inverted and too new: inversion first
-      {0x0220C000, 0x0220C001, 0, kInvalid, true},  // inverted by one
-      {0x80000000, 0x0220C001, 0, kTooOld, true},   // top bit: above everything, unsigned
+      {0x0230C000, 0x0230C001, 0, kInvalid, true},  // inverted by one
+      {0x80000000, 0x0230C001, 0, kTooOld, true},   // top bit: above everything, unsigned
       {0x80000000, 0x01004404, 0, 0, false},        // top bit on the upper end only
       {0x7FFFFFFF, 0x80000000, 0, kInvalid, true},  // top bit on the lower end: inverted
       {kCurrent, kOldest, 5, 5, false},             // a warning survives success
@@ -95,10 +95,10 @@ TEST(VersionTest, FailedCheckTracesTheDocumentedSequence) {
   const tCase cases[] = {
       {nullptr, 107,
        "version check failed with status = -50253. The calling component desires the range "
-       "1.0.0d0 - 1.0.0a1027 however the installed range is 1.0.0a1028 - 2.2.0f0"},
+       "1.0.0d0 - 1.0.0a1027 however the installed range is 1.0.0a1028 - 2.3.0f0"},
       {"probe", 119,
        "version check failed with status = -50253. Component 'probe' desires the range "
-       "1.0.0d0 - 1.0.0a1027 however the installed range is 1.0.0a1028 - 2.2.0f0"},
+       "1.0.0d0 - 1.0.0a1027 however the installed range is 1.0.0a1028 - 2.3.0f0"},
   };
   tCheckAnswer answer(1);
   for (const tCase& c : cases) {
@@ -152,7 +152,7 @@ TEST(VersionTest, TextsNameTheCallersEndsInOrder) {
   ASSERT_EQ(7u, capture.calls.size());
   EXPECT_EQ(
       "version check failed with status = -50252. Component 'tool' desires the range "
-      "2.3.0f5 - 3.0.0d0 however the installed range is 1.0.0a1028 - 2.2.0f0",
+      "2.3.0f5 - 3.0.0d0 however the installed range is 1.0.0a1028 - 2.3.0f0",
       capture.calls[5].text);
 }
 

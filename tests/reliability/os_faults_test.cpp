@@ -1,6 +1,8 @@
-// OS fault injection by countdown: every entry of the file-system and registry seams is
-// wrapped, and the N-th call of a run answers a chosen error instead of doing its work, for
-// N = 1, 2, ... until a run makes fewer than N calls. Each run is held to what the interface
+// OS fault injection by countdown: every entry of the file-system, registry, system and entry
+// seams is wrapped, and the N-th call of a run answers a chosen error instead of doing its work,
+// for N = 1, 2, ... until a run makes fewer than N calls. The registry, system and entry
+// wrappers are generated from each seam's list (os/seam.h), each entry failing with every error
+// of its row below; the program ends with the list of every entry and error it swept. Each run is held to what the interface
 // promises whatever failed where: the documented statuses and nothing else, the caller's list
 // and string intact, nothing outside the tree removed, the walk stopped at the first reported
 // failure, every key closed, and no block or (on POSIX) descriptor left behind.
@@ -12,19 +14,27 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <taviru/log.h>
 #include <zoraku/environment.h>
 #include <zoraku/filesystem.h>
 #include <zoraku/status.h>
 
 #include "filesystem/fs_test_support.h"
+#include "frame/package.h"
+#include "os/entry.h"
 #include "os/fs.h"
 #include "os/registry.h"
 #include "os/seam.h"
+#include "os/system.h"
 #include "reliability/constant_registry.h"
 #include "support/alloc_fail.h"
 #include "support/env.h"
@@ -73,17 +83,31 @@ int openDescriptors() {
 struct tCountdown {
   unsigned failAt = 0;   // the call number that fails; 0: none
   u32 error = 0;         // what it answers
-  unsigned calls = 0;    // calls of the run so far
+  unsigned calls = 0;    // calls of the run so far (of `only`, when it names an entry)
+  std::string only;      // the one entry that counts and fails; empty: every entry
   std::string failed;    // the entry that failed
   // Calls that change the file system after the failure.
   unsigned changesAfter = 0;
+  // Every entry that was made to fail since the last clearFired, by its own name (a wide
+  // entry with its W), where failed names a wide entry as its narrow twin.
+  std::set<std::string> firedEntries;
 
-  void reset(unsigned n, u32 e) { *this = tCountdown(); failAt = n; error = e; }
+  void reset(unsigned n, u32 e) {
+    std::set<std::string> fired;
+    fired.swap(firedEntries);
+    *this = tCountdown();
+    failAt = n;
+    error = e;
+    fired.swap(firedEntries);
+  }
   bool fired() const { return !failed.empty(); }
-  // Whether this call is the one to fail.
-  bool next(const char* entry) {
+  // Whether this call is the one to fail. A wide entry is the narrow one in the other width:
+  // the checks of a sweep hold for both. With only set, no other entry counts.
+  bool next(const char* entry, const char* twin = nullptr) {
+    if (!only.empty() && only != entry) return false;
     if (++calls != failAt) return false;
-    failed = entry;
+    failed = twin != nullptr ? twin : entry;
+    firedEntries.insert(entry);
     return true;
   }
   void change() {
@@ -166,6 +190,54 @@ u32 walkRemoveDirectory(nOs::tWalkDir* parent, nOs::tWalkDir* dir, const nOs::tW
   return gFs.walkRemoveDirectory(parent, dir, entry);
 }
 
+// Whether the entry that failed is a yes-or-no question, whose failure is an answer (no), not
+// an error to report.
+bool isQuestion(const std::string& entry) { return entry == "isLink" || entry == "isRootDirectory"; }
+
+// The wide path entries, failed as their narrow twins.
+u32 queryAttributesW(const tWChar* path, u32& attributes) {
+  if (!gCountdown.next("queryAttributesW", "queryAttributes"))
+    return gFs.queryAttributesW(path, attributes);
+  attributes = nOs::kFsNoAttributes;
+  return gCountdown.error;
+}
+// A failed yes-or-no question answers no.
+bool isLinkW(const tWChar* path) {
+  return gCountdown.next("isLinkW", "isLink") ? false : gFs.isLinkW(path);
+}
+bool isRootDirectoryW(const tWChar* path) {
+  return gCountdown.next("isRootDirectoryW", "isRootDirectory") ? false
+                                                                 : gFs.isRootDirectoryW(path);
+}
+u32 checkRemovableW(const tWChar* path) {
+  return gCountdown.next("checkRemovableW", "checkRemovable") ? gCountdown.error
+                                                               : gFs.checkRemovableW(path);
+}
+u32 createDirectoryW(const tWChar* path) {
+  if (gCountdown.next("createDirectoryW", "createDirectory")) return gCountdown.error;
+  gCountdown.change();
+  return gFs.createDirectoryW(path);
+}
+u32 removeDirectoryW(const tWChar* path) {
+  if (gCountdown.next("removeDirectoryW", "removeDirectory")) return gCountdown.error;
+  gCountdown.change();
+  return gFs.removeDirectoryW(path);
+}
+u32 deleteFileW(const tWChar* path) {
+  if (gCountdown.next("deleteFileW", "deleteFile")) return gCountdown.error;
+  gCountdown.change();
+  return gFs.deleteFileW(path);
+}
+u32 removeLinkW(const tWChar* path) {
+  if (gCountdown.next("removeLinkW", "removeLink")) return gCountdown.error;
+  gCountdown.change();
+  return gFs.removeLinkW(path);
+}
+u32 walkOpenTopW(const tWChar* path, nOs::tWalkDir** dir) {
+  return gCountdown.next("walkOpenTopW", "walkOpenTop") ? gCountdown.error
+                                                         : gFs.walkOpenTopW(path, dir);
+}
+
 class tFsFaults {
  public:
   tFsFaults() : guard_(nOs::fsCalls()) {
@@ -188,6 +260,16 @@ class tFsFaults {
     c.walkRead = walkRead;
     c.walkRemove = walkRemove;
     c.walkRemoveDirectory = walkRemoveDirectory;
+    c.queryAttributesW = queryAttributesW;
+    c.isLinkW = isLinkW;
+    c.isRootDirectoryW = isRootDirectoryW;
+    c.checkRemovableW = checkRemovableW;
+    c.createDirectoryW = createDirectoryW;
+    c.removeDirectoryW = removeDirectoryW;
+    c.deleteFileW = deleteFileW;
+    c.removeLinkW = removeLinkW;
+    c.walkOpenTopW = walkOpenTopW;
+    gCountdown.firedEntries.clear();
   }
   ~tFsFaults() { gCountdown.reset(0, 0); }
 
@@ -319,20 +401,38 @@ TEST_F(OsFaultSweep, WideListingReportsNotFoundAndKeepsWhatItAppended) {
 
 // ---- Path queries and single changes -----------------------------------------------------
 
-TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
+// A path of the scratch directory in either width.
+tString pathText(const tString*, const std::string& path) { return tString(path.c_str()); }
+tWString pathText(const tWString*, const std::string& path) { return wideOf(path); }
+template <class tText>
+tText pathAs(const std::string& path) {
+  return pathText(static_cast<const tText*>(nullptr), path);
+}
+
+// The wide entries that a sweep of the wide forms made fail, each at least once.
+void expectWideEntriesSwept(std::initializer_list<const char*> entries) {
+  for (const char* entry : entries)
+    EXPECT_EQ(1u, gCountdown.firedEntries.count(entry)) << entry << " never failed";
+}
+
+// The queries and single changes in the width of tText: the same checks for both.
+template <class tText>
+void sweepPathQueriesAndSingleChanges(const ztest::tScratchDir& scratch, const char* width) {
   scratch.makeFile("file");
   scratch.makeDir("dir");
-  tString file((scratch / "file").c_str());
-  tString dir((scratch / "dir").c_str());
-  tString fresh((scratch / "fresh").c_str());
-  tFsFaults faults;
+  tText file = pathAs<tText>(scratch / "file");
+  tText dir = pathAs<tText>(scratch / "dir");
+  tText fresh = pathAs<tText>(scratch / "fresh");
+  const std::string named = std::string(" (") + width + ")";
 
-  sweepCalls("pathExists / isDirectory", [&] {
+  sweepCalls("pathExists / isDirectory" + named, [&] {
     tStatus status = 0;
     u32 exists = pathExists(dir);
     u32 directory = isDirectory(dir, status);
     u32 wideExists = pathExists(wideOf(scratch / "dir"));
-    if (gCountdown.fired()) {
+    u32 link = isSymlink(dir);
+    EXPECT_EQ(0u, link);
+    if (gCountdown.fired() && !isQuestion(gCountdown.failed)) {
       // The one failed query answers no entry; the others are unchanged.
       EXPECT_EQ(2u, exists + directory + wideExists);
       EXPECT_STATUS(directory == 0 ? kStatusNotFound : 0, status);
@@ -342,7 +442,7 @@ TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
     }
   });
 
-  sweepCalls("createDirectory", [&] {
+  sweepCalls("createDirectory" + named, [&] {
     tStatus status = 0;
     u32 made = createDirectory(fresh, status);
     bool there = scratch.exists("fresh");
@@ -360,7 +460,7 @@ TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
     if (there) ztest::removeTreeForTests(scratch / "fresh");
   });
 
-  sweepCalls("createDirectory of an existing directory", [&] {
+  sweepCalls("createDirectory of an existing directory" + named, [&] {
     tStatus status = 0;
     u32 made = createDirectory(dir, status);
     EXPECT_EQ(0u, made);
@@ -376,7 +476,7 @@ TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
     EXPECT_TRUE(scratch.exists("dir"));
   });
 
-  sweepCalls("removeFileOrDirectory", [&] {
+  sweepCalls("removeFileOrDirectory" + named, [&] {
     if (!scratch.exists("file")) scratch.makeFile("file");
     if (!scratch.exists("dir")) scratch.makeDir("dir");
     tStatus status = 0;
@@ -404,6 +504,18 @@ TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
   });
 }
 
+TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
+  tFsFaults faults;
+  sweepPathQueriesAndSingleChanges<tString>(scratch, "narrow");
+}
+
+TEST_F(OsFaultSweep, WidePathQueriesAndSingleChanges) {
+  tFsFaults faults;
+  sweepPathQueriesAndSingleChanges<tWString>(scratch, "wide");
+  expectWideEntriesSwept({"queryAttributesW", "isLinkW", "createDirectoryW", "removeDirectoryW",
+                          "deleteFileW"});
+}
+
 // ---- Tree removal ------------------------------------------------------------------------
 
 class tTree {
@@ -429,11 +541,11 @@ class tTree {
   const ztest::tScratchDir& scratch_;
 };
 
-TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
+template <class tText>
+void sweepTreeRemoval(const ztest::tScratchDir& scratch, const char* width) {
   tTree tree(scratch);
-  tString path((scratch / "tree").c_str());
-  tFsFaults faults;
-  sweepCalls("removeDirectoryTree", [&] {
+  tText path = pathAs<tText>(scratch / "tree");
+  sweepCalls(std::string("removeDirectoryTree (") + width + ")", [&] {
     tree.build();
     tStatus status = 0;
     u32 removed = removeDirectoryTree(path, status);
@@ -457,7 +569,8 @@ TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
     if (!gCountdown.fired()) {
       EXPECT_EQ(1u, removed);
     }
-    if (gCountdown.fired() && isReportedError(gCountdown.error)) {
+    if (gCountdown.fired() && isReportedError(gCountdown.error) &&
+        !isQuestion(gCountdown.failed)) {
       // A refusal is reported, and nothing is removed after it; a directory that could not
       // be opened for want of access is only tried once more, as an empty directory.
       EXPECT_LT(status, 0);
@@ -474,12 +587,24 @@ TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
   });
 }
 
-#if !defined(_WIN32)
-TEST_F(OsFaultSweep, TreeRemovalOfALinkRemovesOnlyTheLink) {
-  tTree tree(scratch);
-  tString path((scratch / "link").c_str());
+TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
   tFsFaults faults;
-  sweepCalls("removeDirectoryTree of a link", [&] {
+  sweepTreeRemoval<tString>(scratch, "narrow");
+}
+
+TEST_F(OsFaultSweep, WideTreeRemovalStopsAtTheFirstReportedFailure) {
+  tFsFaults faults;
+  sweepTreeRemoval<tWString>(scratch, "wide");
+  expectWideEntriesSwept({"queryAttributesW", "isRootDirectoryW", "checkRemovableW",
+                          "walkOpenTopW", "removeDirectoryW"});
+}
+
+#if !defined(_WIN32)
+template <class tText>
+void sweepLinkRemoval(const ztest::tScratchDir& scratch, const char* width) {
+  tTree tree(scratch);
+  tText path = pathAs<tText>(scratch / "link");
+  sweepCalls(std::string("removeDirectoryTree of a link (") + width + ")", [&] {
     if (!scratch.exists("link")) {
       ASSERT_EQ(0, symlink((scratch / "outside").c_str(), (scratch / "link").c_str()));
     }
@@ -493,34 +618,168 @@ TEST_F(OsFaultSweep, TreeRemovalOfALinkRemovesOnlyTheLink) {
     }
   });
 }
+
+TEST_F(OsFaultSweep, TreeRemovalOfALinkRemovesOnlyTheLink) {
+  tFsFaults faults;
+  sweepLinkRemoval<tString>(scratch, "narrow");
+}
+
+TEST_F(OsFaultSweep, WideTreeRemovalOfALinkRemovesOnlyTheLink) {
+  tFsFaults faults;
+  sweepLinkRemoval<tWString>(scratch, "wide");
+  expectWideEntriesSwept({"isLinkW", "removeLinkW"});
+}
 #endif
+
+// ---- Wrappers generated from the seam lists ----------------------------------------------
+
+// What each entry answers when it fails: its documented errors. A row with doesItsWork set
+// is a call that releases what it was given and then reports failure (a close), so the
+// wrapper calls through before it answers.
+struct tEntryErrors {
+  std::vector<u32> errors;
+  bool doesItsWork;
+};
+typedef std::map<std::string, tEntryErrors> tSeamRows;
+
+// Every failure the sweep made, by seam entry and error.
+std::map<std::string, std::map<u32, unsigned>> gSwept;
+
+template <class Table>
+struct tSeamRun {
+  static Table real;           // what the wrappers call through to
+  static const char* seam;     // the name the report gives the seam
+  static const tSeamRows* rows;
+};
+template <class Table> Table tSeamRun<Table>::real;
+template <class Table> const char* tSeamRun<Table>::seam;
+template <class Table> const tSeamRows* tSeamRun<Table>::rows;
+
+template <class R>
+R failure(u32 error) {
+  if constexpr (std::is_pointer<R>::value) {
+    return reinterpret_cast<R>(static_cast<uintptr_t>(error));
+  } else {
+    return static_cast<R>(error);
+  }
+}
+
+template <class Table, class Member, Member Table::*M>
+struct tFaulty;
+template <class Table, class R, class... A, R (*Table::*M)(A...)>
+struct tFaulty<Table, R (*)(A...), M> {
+  static const char* name;
+  static R call(A... args) {
+    if (!gCountdown.next(name)) return (tSeamRun<Table>::real.*M)(args...);
+    ++gSwept[std::string(tSeamRun<Table>::seam) + "." + name][gCountdown.error];
+    if (tSeamRun<Table>::rows->at(name).doesItsWork) (tSeamRun<Table>::real.*M)(args...);
+    return failure<R>(gCountdown.error);
+  }
+};
+template <class Table, class R, class... A, R (*Table::*M)(A...)>
+const char* tFaulty<Table, R (*)(A...), M>::name;
+
+template <class Table>
+struct tInstall {
+  Table& table;
+  template <class Member, Member Table::*M>
+  void entry(const char* name) {
+    tFaulty<Table, Member, M>::name = name;
+    table.*M = &tFaulty<Table, Member, M>::call;
+  }
+};
+
+// Puts the generated wrapper of every entry of the live table in place, over what the table
+// holds now, and the table back as it was at the end.
+template <class Table>
+class tSeamFaults {
+ public:
+  tSeamFaults(Table& live, const char* seam, const tSeamRows& rows) : guard_(live) {
+    tSeamRun<Table>::real = live;
+    tSeamRun<Table>::seam = seam;
+    tSeamRun<Table>::rows = &rows;
+    tInstall<Table> install = {live};
+    nOs::tSeam<Table>::visit(install);
+  }
+  ~tSeamFaults() { gCountdown.reset(0, 0); }
+
+ private:
+  nOs::tOsOverride<Table> guard_;
+};
+
+// Runs run() for every entry of the seam and every error of its row, failing the N-th call
+// of that entry for N = 1, 2, ... until a run makes fewer than N calls of it. check() answers
+// after each run; a sweep in which nothing failed at all fails.
+template <class Table>
+void sweepSeam(const std::string& what, const tSeamRows& rows, const std::function<void()>& run,
+               const std::function<void()>& check = [] {}) {
+  unsigned fired = 0;
+  for (const char* entry : nOs::tSeam<Table>::kNames) {
+    for (u32 error : rows.at(entry).errors) {
+      for (unsigned n = 1; n < 100; ++n) {
+        SCOPED_TRACE(what + ": call " + std::to_string(n) + " of " + entry + " answers " +
+                     std::to_string(error));
+        bool failedBefore = ::testing::Test::HasFailure();
+        size_t live = ztest::liveBlocks();
+        gCountdown.reset(n, error);
+        gCountdown.only = entry;
+        run();
+        bool firedNow = gCountdown.fired();
+        check();
+        gCountdown.reset(0, 0);
+        EXPECT_EQ(live, ztest::liveBlocks()) << "blocks leaked";
+        if (!failedBefore && ::testing::Test::HasFailure()) return;
+        if (!firedNow) break;
+        ++fired;
+      }
+    }
+  }
+  EXPECT_GT(fired, 0u) << what << " made no seam call";
+}
 
 // ---- Registry reads ----------------------------------------------------------------------
 
+// Refused access, no such key or value, no memory; for an open also a store file that is too
+// large or malformed; for a query a value that grew between the size query and the read and a
+// handle that is not open; for a close a handle that is not open.
+const tSeamRows kRegistryRows = {
+    {"openKeyA",
+     {{nOs::kRegistryAccessDenied, nOs::kRegistryFileNotFound, nOs::kRegistryOutOfMemory,
+       nOs::kRegistryFileTooLarge, nOs::kRegistryBadDatabase},
+      false}},
+    {"openKeyW",
+     {{nOs::kRegistryAccessDenied, nOs::kRegistryFileNotFound, nOs::kRegistryOutOfMemory,
+       nOs::kRegistryFileTooLarge, nOs::kRegistryBadDatabase},
+      false}},
+    {"queryValueA",
+     {{nOs::kRegistryAccessDenied, nOs::kRegistryFileNotFound, nOs::kRegistryMoreData,
+       nOs::kRegistryOutOfMemory, nOs::kRegistryInvalidHandle},
+      false}},
+    {"queryValueW",
+     {{nOs::kRegistryAccessDenied, nOs::kRegistryFileNotFound, nOs::kRegistryMoreData,
+       nOs::kRegistryOutOfMemory, nOs::kRegistryInvalidHandle},
+      false}},
+    {"closeKey", {{nOs::kRegistryInvalidHandle}, true}},
+};
+
+// The failure a caller sees: a failed close changes nothing of the answer.
+bool readFailed() { return gCountdown.fired() && gCountdown.failed != "closeKey"; }
+
+// Counts the keys open below the wrappers.
 nOs::tRegistryCalls gRegistry;
 int gOpenKeys = 0;
 
 i32 openKeyA(nOs::tRegistryRoot root, const char* path, u32 options, u32 access,
              nOs::tRegistryKey* key) {
-  if (gCountdown.next("openKeyA")) return static_cast<i32>(gCountdown.error);
   i32 result = gRegistry.openKeyA(root, path, options, access, key);
   if (result == nOs::kRegistrySuccess) ++gOpenKeys;
   return result;
 }
 i32 openKeyW(nOs::tRegistryRoot root, const tWChar* path, u32 options, u32 access,
              nOs::tRegistryKey* key) {
-  if (gCountdown.next("openKeyW")) return static_cast<i32>(gCountdown.error);
   i32 result = gRegistry.openKeyW(root, path, options, access, key);
   if (result == nOs::kRegistrySuccess) ++gOpenKeys;
   return result;
-}
-i32 queryValueA(nOs::tRegistryKey key, const char* name, u32* type, uint8_t* data, u32* size) {
-  if (gCountdown.next("queryValueA")) return static_cast<i32>(gCountdown.error);
-  return gRegistry.queryValueA(key, name, type, data, size);
-}
-i32 queryValueW(nOs::tRegistryKey key, const tWChar* name, u32* type, uint8_t* data, u32* size) {
-  if (gCountdown.next("queryValueW")) return static_cast<i32>(gCountdown.error);
-  return gRegistry.queryValueW(key, name, type, data, size);
 }
 i32 closeKey(nOs::tRegistryKey key) {
   --gOpenKeys;
@@ -559,12 +818,13 @@ class tRegistryFaults {
     gRegistry = guard_.original();
 #endif
     nOs::tRegistryCalls& c = nOs::registryCalls();
+    c = gRegistry;
     c.openKeyA = openKeyA;
     c.openKeyW = openKeyW;
-    c.queryValueA = queryValueA;
-    c.queryValueW = queryValueW;
     c.closeKey = closeKey;
     gOpenKeys = 0;
+    faults_.reset(
+        new tSeamFaults<nOs::tRegistryCalls>(nOs::registryCalls(), "registry", kRegistryRows));
   }
   ~tRegistryFaults() {
 #if !defined(_WIN32)
@@ -576,32 +836,15 @@ class tRegistryFaults {
   nOs::tOsOverride<nOs::tRegistryCalls> guard_;
   ztest::tScratchDir scratch_;
   std::string file_;
+  // Over the counting table, so a key a wrapper refuses to open is never counted.
+  std::unique_ptr<tSeamFaults<nOs::tRegistryCalls>> faults_;
 };
 
-// Refused access, no such key or value, a value that grew between the size query and the
-// read, and no memory in the registry itself.
-const u32 kRegistryErrors[] = {nOs::kRegistryAccessDenied, nOs::kRegistryFileNotFound,
-                               nOs::kRegistryMoreData, nOs::kRegistryOutOfMemory};
-
 void sweepRegistry(const std::string& what, const std::function<void()>& run) {
-  for (u32 error : kRegistryErrors) {
-    unsigned n = 1;
-    for (; n < 100; ++n) {
-      SCOPED_TRACE(what + ": call " + std::to_string(n) + " answers " + std::to_string(error));
-      bool failedBefore = ::testing::Test::HasFailure();
-      size_t live = ztest::liveBlocks();
-      gCountdown.reset(n, error);
-      run();
-      bool fired = gCountdown.fired();
-      gCountdown.reset(0, 0);
-      EXPECT_EQ(0, gOpenKeys) << "a key was left open";
-      gOpenKeys = 0;
-      EXPECT_EQ(live, ztest::liveBlocks()) << "blocks leaked";
-      if (!failedBefore && ::testing::Test::HasFailure()) return;
-      if (!fired) break;
-    }
-    EXPECT_GT(n, 1u);
-  }
+  sweepSeam<nOs::tRegistryCalls>(what, kRegistryRows, run, [] {
+    EXPECT_EQ(0, gOpenKeys) << "a key was left open";
+    gOpenKeys = 0;
+  });
 }
 
 TEST(OsFaultSweepRegistry, StringFormsReportNotFoundAndKeepTheString) {
@@ -615,7 +858,7 @@ TEST(OsFaultSweepRegistry, StringFormsReportNotFoundAndKeepTheString) {
       tString directory("kept:");
       tStatus status = 9;
       form(directory, status);
-      if (gCountdown.fired()) {
+      if (readFailed()) {
         EXPECT_STATUS(kStatusNotFound, status);
         EXPECT_EQ("kept:", narrow(directory));
       } else {
@@ -631,8 +874,8 @@ TEST(OsFaultSweepRegistry, StringFormsReportNotFoundAndKeepTheString) {
       tWString directory = wideOf("kept:");
       tStatus status = 0;
       form(directory, status);
-      EXPECT_STATUS(gCountdown.fired() ? kStatusNotFound : 0, status);
-      EXPECT_TRUE(directory == wideOf(gCountdown.fired() ? std::string("kept:")
+      EXPECT_STATUS(readFailed() ? kStatusNotFound : 0, status);
+      EXPECT_TRUE(directory == wideOf(readFailed() ? std::string("kept:")
                                                          : std::string("kept:") + kDirectory));
     });
   }
@@ -644,7 +887,7 @@ TEST(OsFaultSweepRegistry, BufferFormsAndTheTimeout) {
     char buffer[96];
     memset(buffer, '#', sizeof buffer);
     u32 count = copyQuellixDirName(sizeof buffer, buffer, 0);
-    if (!gCountdown.fired()) {
+    if (!readFailed()) {
       EXPECT_EQ(kDirectoryBytes, count);
       EXPECT_STREQ(kDirectory, buffer);
     } else if (gCountdown.failed == "openKeyA") {
@@ -655,8 +898,157 @@ TEST(OsFaultSweepRegistry, BufferFormsAndTheTimeout) {
   });
   sweepRegistry("getNetworkConfigTimeoutMilliseconds", [&] {
     u32 timeout = getNetworkConfigTimeoutMilliseconds(1500);
-    EXPECT_EQ(gCountdown.fired() ? 1500u : kTimeout, timeout);
+    EXPECT_EQ(readFailed() ? 1500u : kTimeout, timeout);
   });
 }
+
+// ---- System facts ------------------------------------------------------------------------
+
+// Each query has one way to fail: no answer (0, or no query at all).
+const tSeamRows kSystemRows = {
+    {"getVersion", {{0}, false}},
+    {"findWow64Query", {{0}, false}},
+    {"callWow64Query", {{0}, false}},
+};
+
+tPlatform platformOfVersion(u32 major, u32 minor) {
+  if (major >= 6) return kPlatformWindowsVistaOrLater;
+  if (major == 5 && minor >= 1) return kPlatformWindowsXP;
+  return kPlatformOlderWindows;
+}
+
+TEST(OsFaultSweepSystem, AFailedQueryFallsBackToWhatTheOthersTell) {
+  // What the system tells when nothing fails.
+  nOs::tVersionRecord record;
+  memset(&record, 0, sizeof record);
+  record.size = sizeof record;
+  ASSERT_NE(0, nOs::systemCalls().getVersion(&record));
+  const tPlatform version = platformOfVersion(record.majorVersion, record.minorVersion);
+  const tPlatform clean = tPlatformInfo::getPlatform();
+  ASSERT_TRUE(clean == version || clean == kPlatformWow64);
+
+  tSeamFaults<nOs::tSystemCalls> faults(nOs::systemCalls(), "system", kSystemRows);
+  sweepSeam<nOs::tSystemCalls>("getPlatform", kSystemRows, [&] {
+    tPlatform platform = tPlatformInfo::getPlatform();
+    if (!gCountdown.fired()) {
+      EXPECT_EQ(clean, platform);
+    } else if (gCountdown.failed == "getVersion") {
+      // No version: 0.0, unless the 64-bit answer overrides it.
+      EXPECT_EQ(clean == kPlatformWow64 ? kPlatformWow64 : kPlatformOlderWindows, platform);
+    } else {
+      // No 64-bit answer: the version alone.
+      EXPECT_EQ(version, platform);
+    }
+  });
+}
+
+// ---- Module entry ------------------------------------------------------------------------
+
+const tSeamRows kEntryRows = {
+    {"getModuleFileName", {{0}, false}},
+};
+
+i32 refusingMain(u32) { return -1; }
+void discardLog(const nTAVIRU100::tLogRecord&, void*) {}
+
+TEST(OsFaultSweepEntry, AnUnknownModuleNameIsLoggedAsUnknown) {
+#if defined(_WIN32)
+  void* module = GetModuleHandleA(nullptr);
+#else
+  void* module = reinterpret_cast<void*>(&refusingMain);
+#endif
+  const nFrame::tModuleDescriptor descriptor = {"zoraku.dll", "identity", "kwMain",
+                                                refusingMain};
+  nTAVIRU100::tavLogSetCapture(discardLog, nullptr);
+  tSeamFaults<nOs::tEntryCalls> faults(nOs::entryCalls(), "entry", kEntryRows);
+  sweepSeam<nOs::tEntryCalls>("runModuleEntry", kEntryRows, [&] {
+    // A refused attach names the module in its failure message.
+    nFrame::tModuleEntryState state;
+    memset(&state, 0, sizeof state);
+    EXPECT_EQ(0u, nFrame::runModuleEntry(state, descriptor, module, nFrame::kReasonProcessAttach));
+    if (gCountdown.fired()) {
+      EXPECT_STREQ("Unknown", state.moduleName);
+    } else {
+      EXPECT_NE(0u, strlen(state.moduleName));
+      EXPECT_STRNE("Unknown", state.moduleName);
+    }
+  });
+  nTAVIRU100::tavLogSetCapture(nullptr, nullptr);
+}
+
+// ---- Every entry of every listed seam is swept ---------------------------------------------
+
+template <class Table>
+void expectRowPerEntry(const char* seam, const tSeamRows& rows) {
+  std::set<std::string> names(nOs::tSeam<Table>::kNames,
+                              nOs::tSeam<Table>::kNames + nOs::tSeam<Table>::kCount);
+  EXPECT_EQ(nOs::tSeam<Table>::kCount, names.size()) << seam << ": an entry named twice";
+  for (const std::string& name : names) {
+    auto row = rows.find(name);
+    EXPECT_TRUE(row != rows.end() && !row->second.errors.empty())
+        << seam << "." << name << " has no errors to fail with";
+  }
+  for (const auto& row : rows) EXPECT_EQ(1u, names.count(row.first)) << "no entry " << row.first;
+}
+
+TEST(OsFaultSweepSeams, EveryEntryHasItsErrors) {
+  expectRowPerEntry<nOs::tRegistryCalls>("registry", kRegistryRows);
+  expectRowPerEntry<nOs::tSystemCalls>("system", kSystemRows);
+  expectRowPerEntry<nOs::tEntryCalls>("entry", kEntryRows);
+}
+
+u32 noName(void*, char*, u32) { return 0; }
+i32 noVersion(nOs::tVersionRecord*) { return 0; }
+
+TEST(OsFaultSweepSeams, EntriesAreSetAndRestoredByName) {
+  nOs::tOsOverride<nOs::tEntryCalls> entryGuard(nOs::entryCalls());
+  nOs::tOsOverride<nOs::tSystemCalls> systemGuard(nOs::systemCalls());
+  EXPECT_TRUE(nOs::setEntry(nOs::entryCalls(), "getModuleFileName", noName));
+  EXPECT_EQ(&noName, nOs::entryCalls().getModuleFileName);
+  // Another entry's type, or no such entry: nothing changes.
+  EXPECT_FALSE(nOs::setEntry(nOs::systemCalls(), "callWow64Query", noVersion));
+  EXPECT_FALSE(nOs::setEntry(nOs::systemCalls(), "getversion", noVersion));
+  EXPECT_EQ(systemGuard.original().callWow64Query, nOs::systemCalls().callWow64Query);
+  EXPECT_EQ(systemGuard.original().getVersion, nOs::systemCalls().getVersion);
+  EXPECT_TRUE(nOs::setEntry(nOs::systemCalls(), "getVersion", noVersion));
+  EXPECT_EQ(&noVersion, nOs::systemCalls().getVersion);
+  EXPECT_TRUE(nOs::restoreEntry(nOs::entryCalls(), entryGuard.original(), "getModuleFileName"));
+  EXPECT_EQ(entryGuard.original().getModuleFileName, nOs::entryCalls().getModuleFileName);
+  EXPECT_FALSE(nOs::restoreEntry(nOs::systemCalls(), systemGuard.original(), "nothing"));
+  EXPECT_EQ(&noVersion, nOs::systemCalls().getVersion);
+  EXPECT_EQ(5u, nOs::tSeam<nOs::tRegistryCalls>::kCount);
+  EXPECT_STREQ("closeKey", nOs::tSeam<nOs::tRegistryCalls>::kNames[4]);
+}
+
+// After a full run, prints every entry and error the generated wrappers failed, and fails for
+// any that never failed: an entry no test reaches is not swept.
+class tSweepReport : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    const bool all = ::testing::GTEST_FLAG(filter) == "*";
+    report<nOs::tRegistryCalls>("registry", kRegistryRows, all);
+    report<nOs::tSystemCalls>("system", kSystemRows, all);
+    report<nOs::tEntryCalls>("entry", kEntryRows, all);
+  }
+
+ private:
+  template <class Table>
+  static void report(const char* seam, const tSeamRows& rows, bool all) {
+    for (const char* name : nOs::tSeam<Table>::kNames) {
+      const std::string entry = std::string(seam) + "." + name;
+      std::string line = "swept " + entry + ":";
+      for (u32 error : rows.at(name).errors) {
+        unsigned failures = gSwept[entry][error];
+        line += " " + std::to_string(error) + " (" + std::to_string(failures) + "x)";
+        if (all) {
+          EXPECT_NE(0u, failures) << entry << " never failed with " << error;
+        }
+      }
+      printf("%s\n", line.c_str());
+    }
+  }
+};
+::testing::Environment* const gSweepReport =
+    ::testing::AddGlobalTestEnvironment(new tSweepReport);
 
 }  // namespace

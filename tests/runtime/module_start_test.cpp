@@ -20,8 +20,8 @@ void expect(bool ok, const char* what) {
 int main() {
   using namespace nZORAK100;
   tStatus status = 0;
-  expect(static_cast<u32>(getCurrentVersion(status)) == 0x0220C000u && status == 0,
-         "getCurrentVersion answers 0x0220C000");
+  expect(static_cast<u32>(getCurrentVersion(status)) == 0x0230C000u && status == 0,
+         "getCurrentVersion answers 0x0230C000");
   expect(xatoul("36#Z") == 35, "xatoul reads the radix form");
   char buffer[40];
   expect(xitoa(buffer, u64(0xFFFFFFFFFFFFFFFFull), 16) == buffer + 18, "xitoa (u64) length");

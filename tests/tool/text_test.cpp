@@ -138,5 +138,31 @@ TEST(RemovalTop, RefusesDotsAndRootsByTheirText) {
   }
 }
 
+TEST(AnchoredPath, JoinsOnlyRelativePathsTheLibraryWouldRefuse) {
+  struct {
+    const char* path;
+    const char* posix;    // with the current directory /w
+    const char* windows;  // with the current directory C:\w
+  } cases[] = {
+      {".", "/w/.", "C:\\w\\."},
+      {"./x", "/w/./x", "C:\\w\\./x"},
+      {"../x", "/w/../x", "C:\\w\\../x"},
+      {"_x", "/w/_x", "C:\\w\\_x"},
+      {"x", "x", "x"},                      // a letter: the library takes it as it is
+      {"C:x", "C:x", "C:x"},
+      {"/x", "/x", "/x"},                   // anchored already (on Windows: the drive's root)
+      {"//server/share", "//server/share", "//server/share"},
+      {"\\x", "\\x", "\\x"},                // POSIX: a name of the current directory, left
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.posix, anchoredPath(c.path, "/w", false)) << "POSIX " << c.path;
+    EXPECT_EQ(c.windows, anchoredPath(c.path, "C:\\w", true)) << "Windows " << c.path;
+  }
+  // A current directory that ends in a separator (the root) gets none added.
+  EXPECT_EQ("/./x", anchoredPath("./x", "/", false));
+  EXPECT_EQ("C:\\./x", anchoredPath("./x", "C:\\", true));
+}
+
 }  // namespace
 }  // namespace nZorakuTool

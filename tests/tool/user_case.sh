@@ -4,6 +4,7 @@
 #   - A directory of mode 0100 that holds an entry: both fail with "Permission denied" and
 #     leave it as it was. The dry run cannot look inside: it lists the directory, as the empty
 #     one the removal would take, and exits 0 (docs/filesystem.md).
+#   - ls of a directory that user may not read fails with "Permission denied".
 #   - A top that cannot go (its directory is root's, or sticky and root's): both exit 1, but
 #     rm -rf empties the tree first; rmtree refuses before anything goes, and its dry run stops
 #     there with exit status 1.
@@ -93,6 +94,12 @@ grep -q "Operation not permitted" "$scratch/sticky.err" || fail "sticky: $(cat "
 grep -qx "directory  d" "$scratch/inaccessible.out" || fail "inaccessible: $(cat "$scratch/inaccessible.out")"
 grep -qx "directory  d/a/e" "$scratch/unreadable-in-tree.out" ||
   fail "unreadable-in-tree: $(cat "$scratch/unreadable-in-tree.out")"
+
+# ls of a directory that user may not read gives the system's reason, not only the status.
+as_other mkdir -m 0 "$scratch/unreadable"
+listing=$(cd "$scratch" && as_other "$program" ls unreadable 2>&1)
+[ $? -eq 1 ] && echo "$listing" | grep -q "^zoraku: error: cannot list 'unreadable': kStatusNotFound (-50204): Permission denied$" ||
+  fail "ls unreadable: $listing"
 
 chmod -R u+rwx "$scratch" 2>/dev/null
 exit $failed

@@ -12,7 +12,7 @@ using namespace nZORAK100;
 
 TEST(UmbrellaHeaderTest, EverySubsystemIsReachable) {
   tStatus status = 0;
-  EXPECT_EQ(0x0220C000u, static_cast<u32>(getCurrentVersion(status)));
+  EXPECT_EQ(0x0230C000u, static_cast<u32>(getCurrentVersion(status)));
   char buffer[40];
   EXPECT_EQ(buffer + 4, xitoa(buffer, u32(255), 16));
   EXPECT_STREQ("0xFF", buffer);

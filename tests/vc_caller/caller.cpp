@@ -328,10 +328,10 @@ static void randomNumbers() {
 
 static void versions() {
   long status = -1;
-  CHECK(getCurrentVersion(status) == 0x0220C000ul);
+  CHECK(getCurrentVersion(status) == 0x0230C000ul);
   CHECK(getOldestCompatibleVersion(status) == 0x01004404ul);
   status = 0;
-  compareVersion(tKWVersion(0x0220C000), tKWVersion(0x01004404), status, "vc-caller");
+  compareVersion(tKWVersion(0x0230C000), tKWVersion(0x01004404), status, "vc-caller");
   CHECK(status == 0);
   compareVersion(tKWVersion(0x01004403), tKWVersion(0x01000000), status, "vc-caller");
   CHECK(status == kStatusVersionTooNew);

@@ -17,15 +17,33 @@ std::string fromLibraryText(const nZORAK100::tString& text) {
   return std::string(text.c_str(), text.size());
 }
 
-nZORAK100::tString toLibraryPath(const std::string& path) {
+namespace {
+std::string notExactly(const std::string& path) {
+  return quotedPath(path) + " cannot be passed on exactly: it holds characters that the " +
+         nSystem::narrowCodePageName() +
+         " lacks or would replace by look-alikes, so another entry could be reached";
+}
+}  // namespace
+
+tLibraryPath toLibraryPath(const std::string& path) {
+#if defined(_WIN32)
+  // Any name reaches the wide calls exactly; a look-alike of path syntax or of another name
+  // is still refused, as narrow programs would read it otherwise.
+  if (!nSystem::freeOfLookAlikes(path)) throw std::runtime_error(notExactly(path));
+  return toLibraryWide(path);
+#else
   std::string narrow;
-  if (!nSystem::narrowPath(path, narrow)) {
-    throw std::runtime_error(
-        quotedPath(path) + " cannot be passed on exactly: it holds characters that the " +
-        nSystem::narrowCodePageName() +
-        " lacks or would replace by look-alikes, so another entry could be reached");
-  }
+  if (!nSystem::narrowPath(path, narrow)) throw std::runtime_error(notExactly(path));
   return toLibraryText(narrow);
+#endif
+}
+
+std::string fromLibraryPath(const tLibraryPath& path) {
+#if defined(_WIN32)
+  return fromLibraryWide(path);
+#else
+  return fromLibraryText(path);
+#endif
 }
 
 nZORAK100::tWString toLibraryWide(const std::string& text) {

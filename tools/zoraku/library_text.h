@@ -13,9 +13,20 @@ namespace nZorakuTool {
 nZORAK100::tString toLibraryText(const std::string& text);
 std::string fromLibraryText(const nZORAK100::tString& text);
 
-// A path for the library's narrow-only functions (nSystem::narrowPath); throws a tool failure
-// that says why when the path has no exact narrow form.
-nZORAK100::tString toLibraryPath(const std::string& path);
+// The form of a path the tool hands to the library's path functions: on Windows the UTF-16
+// form, which reaches the system's wide calls with no code page on the way (any name, never a
+// best-fit look-alike); elsewhere the bytes as given.
+#if defined(_WIN32)
+typedef nZORAK100::tWString tLibraryPath;
+#else
+typedef nZORAK100::tString tLibraryPath;
+#endif
+
+// A path for the library's path functions; throws a tool failure that says why when it cannot
+// be passed on exactly (no memory; on POSIX, where narrowPath holds the bytes, never otherwise).
+tLibraryPath toLibraryPath(const std::string& path);
+// Back to UTF-8: what the library answers in that form (a directory read from the registry).
+std::string fromLibraryPath(const tLibraryPath& path);
 
 // UTF-16 forms for the functions that have them.
 nZORAK100::tWString toLibraryWide(const std::string& text);

@@ -127,4 +127,17 @@ std::string removalRefusal(const std::string& path) {
   return std::string();
 }
 
+std::string anchoredPath(const std::string& path, const std::string& cwd, bool windows) {
+  if (path.empty() || cwd.empty() || isLetter(path[0]) || path[0] == '/' ||
+      path[0] == '\\') {
+    return path;
+  }
+  const bool closed = isSeparator(cwd[cwd.size() - 1], windows);
+  return cwd + (closed ? "" : windows ? "\\" : "/") + path;
+}
+
+std::string anchoredPath(const std::string& path) {
+  return anchoredPath(path, nSystem::currentDirectory(), nSystem::windowsPaths());
+}
+
 }  // namespace nZorakuTool

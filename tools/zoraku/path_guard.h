@@ -19,6 +19,17 @@ tRefusal judgeRemovalTop(const std::string& path, bool windows);
 // identity against '/'), as the message to print; empty when path may be removed.
 std::string removalRefusal(const std::string& path);
 
+// The library lists and removes trees only below a directory text that begins with a letter
+// (off Windows also a '/' and a name). A relative path that begins otherwise ('.', './x',
+// '../x', '_x') is joined to the current directory (cwd) so that it reaches the library as
+// the same directory; everything else is answered as it stands. windows: '\' separates too,
+// and a path that begins with one is no relative one. Off Windows a leading '\' stays as it
+// is: it names an entry of the current directory that the library would misread.
+std::string anchoredPath(const std::string& path, const std::string& cwd, bool windows);
+
+// anchoredPath under this system's rules and its current directory.
+std::string anchoredPath(const std::string& path);
+
 }  // namespace nZorakuTool
 
 #endif

@@ -44,6 +44,17 @@ struct tProbe {
 };
 tProbe probeEntry(const std::string& path);
 
+// Why the directory at path cannot be opened for listing: 0 when it can, else the OS error
+// (POSIX opendir's errno; Windows the last error of FindFirstFileW on path\*).
+int directoryOpenError(const std::string& path);
+
+// Whether path (no link followed) is a file that the library's read-only rule keeps: POSIX a
+// regular file with no write bit at all, Windows a file with the read-only attribute.
+bool isReadOnlyFile(const std::string& path);
+
+// The current directory (UTF-8), or "" when the system does not tell it.
+std::string currentDirectory();
+
 // True when path names the same directory as the root of the file system (POSIX: same
 // device and inode as "/"); always false on Windows, whose roots are judged by their text.
 bool isRootDirectory(const std::string& path);
@@ -52,6 +63,13 @@ bool isRootDirectory(const std::string& path);
 // page's text, converted without best-fit substitutes. False when path does not convert to
 // that code page exactly (a character it lacks, a look-alike it would substitute).
 bool narrowPath(const std::string& path, std::string& narrow);
+// False when path holds a look-alike that the ANSI code page's best fit turns into what a
+// narrow program would read as path syntax or as another entry's plain name: a substitute that
+// is an ASCII separator, dot, colon or wildcard ('∖' for '\'), or a full-width twin of an
+// ASCII character ('．' for '.', 'ｓ' for 's'). The path itself goes on in UTF-16, which
+// reaches every other character exactly (a letter of another script such as 'Ω', which the
+// best fit would make 'O', and one the code page lacks). Always true on POSIX.
+bool freeOfLookAlikes(const std::string& path);
 // Back from the library's narrow text to UTF-8 (identity on POSIX).
 std::string fromNarrow(const std::string& narrow);
 // The code page the narrow text is in ("" on POSIX), for messages.

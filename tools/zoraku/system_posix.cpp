@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -54,6 +56,27 @@ tProbe probeEntry(const std::string& path) {
   return {kProbeFailed, error};
 }
 
+int directoryOpenError(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return errno;
+  closedir(dir);
+  return 0;
+}
+
+bool isReadOnlyFile(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
+}
+
+std::string currentDirectory() {
+  std::vector<char> buffer(PATH_MAX);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
 bool isRootDirectory(const std::string& path) {
   struct stat entry, root;
   if (lstat(path.c_str(), &entry) != 0 || !S_ISDIR(entry.st_mode)) return false;
@@ -65,6 +88,8 @@ bool narrowPath(const std::string& path, std::string& narrow) {
   narrow = path;
   return true;
 }
+
+bool freeOfLookAlikes(const std::string&) { return true; }
 
 std::string fromNarrow(const std::string& narrow) { return narrow; }
 

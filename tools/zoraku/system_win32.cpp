@@ -135,6 +135,36 @@ tProbe probeEntry(const std::string& path) {
   return {kProbeFailed, error};
 }
 
+int directoryOpenError(const std::string& path) {
+  std::wstring search = toWide(path);
+  if (!search.empty() && search.back() != L'\\' && search.back() != L'/') search += L'\\';
+  search += L'*';
+  WIN32_FIND_DATAW found;
+  const HANDLE handle = FindFirstFileW(extendedPath(search).c_str(), &found);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // An empty match is still an open directory.
+    return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(error);
+  }
+  FindClose(handle);
+  return 0;
+}
+
+bool isReadOnlyFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(extendedPath(toWide(path)).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::string currentDirectory() {
+  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
+  if (needed == 0) return std::string();
+  std::wstring wide(needed, L'\0');
+  const DWORD length = GetCurrentDirectoryW(needed, &wide[0]);
+  if (length == 0 || length >= needed) return std::string();
+  return utf8FromUtf16(fromWide(wide.data(), length));
+}
+
 bool isRootDirectory(const std::string&) { return false; }
 
 bool narrowPath(const std::string& path, std::string& narrow) {
@@ -163,6 +193,34 @@ bool narrowPath(const std::string& path, std::string& narrow) {
   if (usedDefault || fromNarrow(narrow) != path) {
     narrow.clear();
     return false;
+  }
+  return true;
+}
+
+bool freeOfLookAlikes(const std::string& path) {
+  const UINT codePage = GetACP();
+  if (codePage == CP_UTF8 || codePage == CP_UTF7) return true;  // no best-fit there
+  const std::wstring wide = toWide(path);
+  for (size_t at = 0; at < wide.size();) {
+    const int units = at + 1 < wide.size() && IS_HIGH_SURROGATE(wide[at]) &&
+                              IS_LOW_SURROGATE(wide[at + 1])
+                          ? 2
+                          : 1;
+    char narrow[8];
+    BOOL usedDefault = FALSE;
+    const int bytes = WideCharToMultiByte(codePage, 0, wide.data() + at, units, narrow,
+                                          sizeof narrow, nullptr, &usedDefault);
+    if (bytes > 0 && !usedDefault) {
+      // Converted: the way back gives the character itself, or it was a substitute.
+      wchar_t back[4];
+      const int length = MultiByteToWideChar(codePage, 0, narrow, bytes, back, 4);
+      const bool substituted = length != units || wide.compare(at, units, back, units) != 0;
+      const bool fullWidthTwin = units == 1 && wide[at] >= 0xFF01 && wide[at] <= 0xFF5E;
+      const bool syntax = bytes == 1 && std::string("\\/.:*?\"<>|").find(narrow[0]) !=
+                                            std::string::npos;
+      if (substituted && (fullWidthTwin || syntax)) return false;
+    }
+    at += units;
   }
   return true;
 }

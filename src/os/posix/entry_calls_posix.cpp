@@ -26,7 +26,7 @@ u32 getModuleFileName(void* module, char* buffer, u32 size) {
 }  // namespace
 
 tEntryCalls& entryCalls() {
-  static tEntryCalls calls = {getModuleFileName};
+  static tEntryCalls calls = {ZORAKU_ENTRY_CALLS(ZORAKU_SEAM_DEFAULT)};
   return calls;
 }
 

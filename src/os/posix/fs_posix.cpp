@@ -214,8 +214,12 @@ u32 attributesFrom(const char* path, const struct stat& st) {
   if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) return kFsAttributeReadOnly;
   if (S_ISLNK(st.st_mode)) {
     // A link to a directory counts as a directory, as a directory link does on Windows.
+    // Where it leads is only a detail of the answer: a dangling link must not leave stat's
+    // ENOENT behind, which would hide the error of a failed call before (mkdir's EEXIST).
+    const int saved = errno;
     struct stat target;
     bool directory = stat(path, &target) == 0 && S_ISDIR(target.st_mode);
+    errno = saved;
     return kFsAttributeReparsePoint | (directory ? kFsAttributeDirectory : 0);
   }
   return 0x80;  // FILE_ATTRIBUTE_NORMAL
@@ -603,6 +607,64 @@ u32 posixCheckRemovable(const char* path) {
   return refusal != 0 ? walkFailure(refusal) : kFsErrorNone;
 }
 
+// ---- Wide forms: the narrow entries on the UTF-8 text -----------------------------------
+
+// A wide path as the UTF-8 path the narrow entries take; ok() is false when it takes PATH_MAX
+// bytes or more, which the system would refuse as ENAMETOOLONG.
+class tUtf8Path {
+ public:
+  explicit tUtf8Path(const tWChar* path) : ok_(narrowPath(path, wideLength(path), text_)) {}
+  bool ok() const { return ok_; }
+  const char* text() const { return text_; }
+
+ private:
+  char text_[PATH_MAX];
+  bool ok_;
+};
+
+u32 tooLong() { return walkFailure(ENAMETOOLONG); }
+
+u32 posixQueryAttributesW(const tWChar* path, u32& attributes) {
+  tUtf8Path narrow(path);
+  if (!narrow.ok()) {
+    attributes = kFsNoAttributes;
+    return tooLong();
+  }
+  return posixQueryAttributes(narrow.text(), attributes);
+}
+bool posixIsLinkW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() && posixIsLink(narrow.text());
+}
+u32 posixCreateDirectoryW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixCreateDirectory(narrow.text()) : tooLong();
+}
+u32 posixRemoveDirectoryW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixRemoveDirectory(narrow.text()) : tooLong();
+}
+u32 posixDeleteFileW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixDeleteFile(narrow.text()) : tooLong();
+}
+u32 posixRemoveLinkW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixRemoveLink(narrow.text()) : tooLong();
+}
+u32 posixWalkOpenTopW(const tWChar* path, tWalkDir** dir) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixWalkOpenTop(narrow.text(), dir) : tooLong();
+}
+bool posixIsRootDirectoryW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() && posixIsRootDirectory(narrow.text());
+}
+u32 posixCheckRemovableW(const tWChar* path) {
+  tUtf8Path narrow(path);
+  return narrow.ok() ? posixCheckRemovable(narrow.text()) : kFsErrorNone;
+}
+
 }  // namespace
 
 tFsCalls& fsCalls() {
@@ -616,6 +678,9 @@ tFsCalls& fsCalls() {
       posixWalkRemoveDirectory, posixWalkClose, posixWalkIdentity, posixWalkOpenParent,
       posixWalkTakeOsError,     posixIsRootDirectory,  posixWalkCheckRemovable,
       posixWalkCheckWritable,   posixCheckRemovable,
+      posixQueryAttributesW,    posixIsLinkW,          posixCreateDirectoryW,
+      posixRemoveDirectoryW,    posixDeleteFileW,      posixRemoveLinkW,
+      posixWalkOpenTopW,        posixIsRootDirectoryW, posixCheckRemovableW,
   };
   return calls;
 }

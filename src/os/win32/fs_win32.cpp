@@ -385,12 +385,21 @@ u32 winGetAttributesW(const tWChar* path) {
   if (system.text() != nullptr) entryAttributes(system.text(), attributes);
   return attributes;
 }
-u32 winQueryAttributes(const char* path, u32& attributes) {
+// The narrow and the wide entries below differ only in how their text becomes a tSystemPath:
+// through the code page of the narrow file calls, or as it stands.
+u32 queryAttributesAt(const tSystemPath& system, u32& attributes) {
   attributes = kFsNoAttributes;
-  tSystemPath system(path);
   if (system.text() == nullptr) return failure(system.error());
   u32 error = entryAttributes(system.text(), attributes);
   return error == kFsErrorNone ? kFsErrorNone : failure(error);
+}
+u32 winQueryAttributes(const char* path, u32& attributes) {
+  tSystemPath system(path);
+  return queryAttributesAt(system, attributes);
+}
+u32 winQueryAttributesW(const tWChar* path, u32& attributes) {
+  tSystemPath system(path);
+  return queryAttributesAt(system, attributes);
 }
 
 // Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
@@ -835,6 +844,7 @@ u32 confirmRemoved(const WCHAR* path, u64 id) {
 // ---- Links and single removals -----------------------------------------------------------
 
 bool winIsRootDirectory(const char* path);
+bool winIsRootDirectoryW(const tWChar* path);
 
 // An entry named by a path (a text for the wide calls), opened on the entry itself as far as
 // the system lets it be (FILE_FLAG_OPEN_REPARSE_POINT; by the path, then relative to its
@@ -969,8 +979,7 @@ class tNamedEntry {
   tNameRecord record_;
 };
 
-bool winIsLink(const char* path) {
-  tSystemPath system(path);
+bool isLinkAt(const tSystemPath& system) {
   if (system.text() == nullptr) return false;
   u32 attributes;
   if (entryAttributes(system.text(), attributes) != kFsErrorNone) return false;
@@ -989,16 +998,31 @@ bool winIsLink(const char* path) {
   return entry.error == kFsErrorNone && entry.place == kPlaceElsewhere;
 }
 
-u32 winCreateDirectory(const char* path) {
+bool winIsLink(const char* path) {
   tSystemPath system(path);
+  return isLinkAt(system);
+}
+bool winIsLinkW(const tWChar* path) {
+  tSystemPath system(path);
+  return isLinkAt(system);
+}
+
+u32 createDirectoryAt(const tSystemPath& system) {
   if (system.text() == nullptr) return failure(system.error());
   return outcome(CreateDirectoryW(system.text(), nullptr));
+}
+u32 winCreateDirectory(const char* path) {
+  tSystemPath system(path);
+  return createDirectoryAt(system);
+}
+u32 winCreateDirectoryW(const tWChar* path) {
+  tSystemPath system(path);
+  return createDirectoryAt(system);
 }
 
 // A single removal by path, through the checked handle of the entry itself (tNamedEntry,
 // refusalFor), confirmed gone from its directory afterwards.
-u32 removeNamed(const char* path, tExpect expect) {
-  tSystemPath system(path);
+u32 removeNamed(const tSystemPath& system, tExpect expect) {
   if (system.text() == nullptr) return failure(system.error());
   tNamedEntry entry(system.text(), DELETE | FILE_READ_ATTRIBUTES);
   if (entry.error != kFsErrorNone) {
@@ -1018,12 +1042,32 @@ u32 removeNamed(const char* path, tExpect expect) {
 // would remove when empty.
 u32 winRemoveDirectory(const char* path) {
   if (winIsRootDirectory(path)) return ownRefusal(kFsErrorAccessDenied);
-  return removeNamed(path, kExpectDirectory);
+  tSystemPath system(path);
+  return removeNamed(system, kExpectDirectory);
+}
+u32 winRemoveDirectoryW(const tWChar* path) {
+  if (winIsRootDirectoryW(path)) return ownRefusal(kFsErrorAccessDenied);
+  tSystemPath system(path);
+  return removeNamed(system, kExpectDirectory);
 }
 
-u32 winDeleteFile(const char* path) { return removeNamed(path, kExpectFile); }
+u32 winDeleteFile(const char* path) {
+  tSystemPath system(path);
+  return removeNamed(system, kExpectFile);
+}
+u32 winDeleteFileW(const tWChar* path) {
+  tSystemPath system(path);
+  return removeNamed(system, kExpectFile);
+}
 
-u32 winRemoveLink(const char* path) { return removeNamed(path, kExpectLink); }
+u32 winRemoveLink(const char* path) {
+  tSystemPath system(path);
+  return removeNamed(system, kExpectLink);
+}
+u32 winRemoveLinkW(const tWChar* path) {
+  tSystemPath system(path);
+  return removeNamed(system, kExpectLink);
+}
 
 // ---- The tree walk -----------------------------------------------------------------
 
@@ -1136,20 +1180,15 @@ const WCHAR* entryPath(tWalkDir* dir, const tWalkEntry& entry) {
   return dir->path;
 }
 
-u32 winWalkOpenTop(const char* path, tWalkDir** dir) {
-  size_t length;
-  WCHAR* wide = widePath(path, &length);
-  if (wide == nullptr) return kFsErrorNotEnoughMemory;
+// Opens the top of a walk named by wide text (length units).
+u32 openTop(const WCHAR* wide, size_t length, tWalkDir** dir) {
   // The names below are joined onto the full path, which is what the system makes of the
   // text: "tree " opens tree, and "tree /a" would name another entry than tree's a.
   WCHAR* full = nullptr;
   DWORD needed = GetFullPathNameW(wide, 0, nullptr, nullptr);
   if (needed != 0) {
     full = static_cast<WCHAR*>(moduleAllocate(static_cast<size_t>(needed) * sizeof(WCHAR)));
-    if (full == nullptr) {
-      moduleRelease(wide);
-      return kFsErrorNotEnoughMemory;
-    }
+    if (full == nullptr) return kFsErrorNotEnoughMemory;
     DWORD units = GetFullPathNameW(wide, needed, full, nullptr);
     if (units == 0 || units >= needed) {
       moduleRelease(full);
@@ -1161,8 +1200,19 @@ u32 winWalkOpenTop(const char* path, tWalkDir** dir) {
   // The top is removed by its caller's text afterwards, so this handle takes no DELETE.
   u32 error = openWalkDir(full != nullptr ? full : wide, length, 0, 0, dir);
   moduleRelease(full);
+  return error;
+}
+
+u32 winWalkOpenTop(const char* path, tWalkDir** dir) {
+  size_t length;
+  WCHAR* wide = widePath(path, &length);
+  if (wide == nullptr) return kFsErrorNotEnoughMemory;
+  u32 error = openTop(wide, length, dir);
   moduleRelease(wide);
   return error;
+}
+u32 winWalkOpenTopW(const tWChar* path, tWalkDir** dir) {
+  return openTop(path, wcslen(path), dir);
 }
 
 u32 winWalkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
@@ -1265,8 +1315,7 @@ u32 winWalkCheckWritable(tWalkDir*) { return kFsErrorNone; }
 // What a single removal of path would meet on the entry's checked handle, short of the delete,
 // so that a dry run stops at its top where removeLink or deleteFile would (under Wine every
 // host link). A directory is checked only on removal, as the walk checks its directories.
-u32 winCheckRemovable(const char* path) {
-  tSystemPath system(path);
+u32 checkRemovableAt(const tSystemPath& system) {
   if (system.text() == nullptr) return failure(system.error());
   u32 attributes;
   if (entryAttributes(system.text(), attributes) != kFsErrorNone) return kFsErrorNone;
@@ -1279,8 +1328,16 @@ u32 winCheckRemovable(const char* path) {
       return ownRefusal(kFsErrorStoppedOnLink);
     return kFsErrorNone;  // not to be told beforehand
   }
-  tExpect expect = reparse && winIsLink(path) ? kExpectLink : kExpectFile;
+  tExpect expect = reparse && isLinkAt(system) ? kExpectLink : kExpectFile;
   return refusalFor(entry.handle, entry.facts, expect, 0, entry.place, entry.shownLink);
+}
+u32 winCheckRemovable(const char* path) {
+  tSystemPath system(path);
+  return checkRemovableAt(system);
+}
+u32 winCheckRemovableW(const tWChar* path) {
+  tSystemPath system(path);
+  return checkRemovableAt(system);
 }
 
 // The file id checked at the open. The volume is not asked for: a directory of another volume
@@ -1323,12 +1380,11 @@ bool startsWithAnyCase(const WCHAR* text, const WCHAR* prefix) {
 // A drive root ("C:\") or a share root ("\\server\share\"), in any of the full forms, the
 // NT form \??\ (which the system takes as it stands) included. No allocation: a text too
 // long for the buffers is no root.
-bool winIsRootDirectory(const char* path) {
-  WCHAR wide[MAX_PATH * 2];
-  UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
-  if (MultiByteToWideChar(codePage, 0, path, -1, wide, sizeof wide / sizeof wide[0]) <= 0)
-    return false;
-  WCHAR full[MAX_PATH * 2];
+const size_t kRootTextRoom = MAX_PATH * 2;
+
+// The same on wide text of fewer than kRootTextRoom units.
+bool isRootText(const WCHAR* wide) {
+  WCHAR full[kRootTextRoom];
   DWORD units;
   if (wide[0] == L'\\' && wide[1] == L'?' && wide[2] == L'?' && wide[3] == L'\\') {
     units = static_cast<DWORD>(wcslen(wide));  // never resolved: "C:\??\..." is another path
@@ -1359,6 +1415,16 @@ bool winIsRootDirectory(const char* path) {
   return slash != nullptr && slash != p && slash[1] != 0 && wcschr(slash + 1, L'\\') == nullptr;
 }
 
+bool winIsRootDirectory(const char* path) {
+  WCHAR wide[kRootTextRoom];
+  UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+  if (MultiByteToWideChar(codePage, 0, path, -1, wide, kRootTextRoom) <= 0) return false;
+  return isRootText(wide);
+}
+bool winIsRootDirectoryW(const tWChar* path) {
+  return wcslen(path) < kRootTextRoom && isRootText(path);
+}
+
 }  // namespace
 
 tFsCalls& fsCalls() {
@@ -1371,6 +1437,9 @@ tFsCalls& fsCalls() {
       winWalkRemoveDirectory, winWalkClose, winWalkIdentity, winWalkOpenParent,
       winWalkTakeOsError,     winIsRootDirectory,  winWalkCheckRemovable,
       winWalkCheckWritable,   winCheckRemovable,
+      winQueryAttributesW,    winIsLinkW,          winCreateDirectoryW,
+      winRemoveDirectoryW,    winDeleteFileW,      winRemoveLinkW,
+      winWalkOpenTopW,        winIsRootDirectoryW, winCheckRemovableW,
   };
   return calls;
 }

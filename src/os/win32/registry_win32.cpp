@@ -49,7 +49,7 @@ tRegistryReadScope::tRegistryReadScope()
 tRegistryReadScope::~tRegistryReadScope() {}
 
 tRegistryCalls& registryCalls() {
-  static tRegistryCalls calls = {openKeyA, openKeyW, queryValueA, queryValueW, closeKey};
+  static tRegistryCalls calls = {ZORAKU_REGISTRY_CALLS(ZORAKU_SEAM_DEFAULT)};
   return calls;
 }
 

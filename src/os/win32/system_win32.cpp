@@ -31,7 +31,7 @@ i32 callWow64Query(void* query, i32* wow64) {
 }  // namespace
 
 tSystemCalls& systemCalls() {
-  static tSystemCalls calls = {getVersion, findWow64Query, callWow64Query};
+  static tSystemCalls calls = {ZORAKU_SYSTEM_CALLS(ZORAKU_SEAM_DEFAULT)};
   return calls;
 }
 

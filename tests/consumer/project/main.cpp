@@ -21,7 +21,7 @@ int main() {
   tStatus status = 0;
   char version[nTAVIRU100::tKWVersion::kTextSize];
   getCurrentVersion(status).toString(version);  // the platform layer's export
-  expect(strcmp(version, "2.2.0f0") == 0, "unexpected version");
+  expect(strcmp(version, "2.3.0f0") == 0, "unexpected version");
 
   char digits[80];
   itoa(digits, u64(18446744073709551615ull), 16);
@@ -39,7 +39,7 @@ int main() {
              static_cast<u32>(static_cast<uint64_t>(counter->getFrequency())),
          "one second is not the frequency");
 
-  compareVersion(tKWVersion(0x0220C000), tKWVersion(0x01004404), status, "consumer");
+  compareVersion(tKWVersion(0x0230C000), tKWVersion(0x01004404), status, "consumer");
   expect(status == 0, "compareVersion");
   nBRASK100::evalCheck("info", "consumer", 0, __LINE__, __FILE__);  // the trace library's export
 

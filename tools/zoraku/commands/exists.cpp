@@ -22,14 +22,11 @@ struct tExistsOptions {
 };
 
 int runExists(const tExistsOptions& options) {
-  const nZORAK100::tString path = toLibraryPath(options.path);
+  const tLibraryPath path = toLibraryPath(options.path);
   // isDirectory reports a missing entry through its status; here that is simply "no".
   nZORAK100::tStatus status = 0;
   const bool directory = nZORAK100::isDirectory(path, status) != 0;
-  // The UTF-16 form on Windows, where the library has one.
-  const bool exists = nSystem::windowsPaths()
-                          ? nZORAK100::pathExists(toLibraryWide(options.path)) != 0
-                          : nZORAK100::pathExists(path) != 0;
+  const bool exists = nZORAK100::pathExists(path) != 0;
   if (!exists) {
     // "no" only for a path that is really missing, never for one the system could not look at.
     const nSystem::tProbe probe = nSystem::probeEntry(options.path);

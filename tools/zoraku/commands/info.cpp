@@ -131,15 +131,15 @@ std::string valueSource(const char* key, const char* name, bool thirtyTwoBitView
   return path + " \"" + name + "\" (" + (inThirtyTwoBitView ? "32" : "64") + "-bit view)";
 }
 
-typedef void (*tDirectoryReader)(nZORAK100::tString&, nZORAK100::tStatus&);
+// The wide forms on Windows, so that a directory of any script shows as it is stored.
+typedef void (*tDirectoryReader)(tLibraryPath&, nZORAK100::tStatus&);
 
 void addDirectory(tReport& report, const std::string& key, const std::string& label,
                   tDirectoryReader read, const char* registryKey, const char* valueName) {
-  nZORAK100::tString directory;
+  tLibraryPath directory;
   nZORAK100::tStatus status = 0;
   read(directory, status);
-  // The narrow forms answer in the ANSI code page on Windows; the output is UTF-8.
-  report.addOptionalText(key, label, status >= 0, nSystem::fromNarrow(directory.c_str()),
+  report.addOptionalText(key, label, status >= 0, fromLibraryPath(directory),
                          "(not set: " + describeStatus(status) + ")");
   report.addJsonSigned(key + "_status", status);
   report.addText(key + "_source", label + " source", valueSource(registryKey, valueName, false));
@@ -166,6 +166,11 @@ void addNetworkTimeout(tReport& report) {
     if (other == nSystem::kOtherViewHoldsDword) {
       why += "; the 64-bit view holds one, which is not read: the timeout is read in the 32-bit "
              "view only";
+    } else if (other == nSystem::kOtherViewUnknown) {
+      // The store off Windows cannot be asked about the other view: say what is not read.
+      why += std::string("; the timeout is read in the 32-bit view only, a value stored only at "
+                         "HKEY_LOCAL_MACHINE\\") +
+             key + " is not read";
     }
     why += ")";
   }

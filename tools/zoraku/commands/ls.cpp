@@ -10,6 +10,7 @@
 
 #include "command.h"
 #include "library_text.h"
+#include "path_guard.h"
 #include "report.h"
 #include "status_text.h"
 #include "system.h"
@@ -28,31 +29,55 @@ struct tLsOptions {
 
 // The listing in UTF-8: on Windows through the library's UTF-16 form, so that every name
 // arrives as the system holds it; elsewhere as the bytes are.
-std::vector<std::string> list(const tLsOptions& options, nZORAK100::tStatus& status,
-                              int& osError) {
+// The base the library puts before each name: '\' turned into '/', and one '/' closing it.
+std::string entryBase(std::string directory) {
+  for (char& c : directory) {
+    if (c == '\\') c = '/';
+  }
+  if (directory.empty() || directory[directory.size() - 1] != '/') directory += '/';
+  return directory;
+}
+
+std::vector<std::string> list(const tLsOptions& options, nZORAK100::tStatus& status) {
   std::vector<std::string> listed;
   const nZORAK100::u32 flags = options.names ? 1 : 0;
-  nSystem::clearLastError();
+  // A relative DIR the library would refuse ('.', './x') goes in joined to the current
+  // directory; its entries come back under DIR as the user wrote it.
+  const std::string directory = anchoredPath(options.directory);
   if (nSystem::windowsPaths()) {
     nZORAK100::tVector<nZORAK100::tWString> entries;
-    nZORAK100::getFilenamesInDirectory(toLibraryWide(options.directory),
+    nZORAK100::getFilenamesInDirectory(toLibraryWide(directory),
                                        toLibraryWide(options.pattern), entries, status, flags);
-    osError = nSystem::lastError();
     for (const nZORAK100::tWString& entry : entries) listed.push_back(fromLibraryWide(entry));
   } else {
     nZORAK100::tVector<nZORAK100::tString> entries;
-    nZORAK100::getFilenamesInDirectory(toLibraryText(options.directory),
+    nZORAK100::getFilenamesInDirectory(toLibraryText(directory),
                                        toLibraryText(options.pattern), entries, status, flags);
-    osError = nSystem::lastError();
     for (const nZORAK100::tString& entry : entries) listed.push_back(fromLibraryText(entry));
+  }
+  if (!options.names && directory != options.directory) {
+    const std::string given = entryBase(options.directory);
+    const std::string passed = entryBase(directory);
+    for (std::string& entry : listed) {
+      if (entry.compare(0, passed.size(), passed) == 0) entry.replace(0, passed.size(), given);
+    }
   }
   return listed;
 }
 
+// A pattern matches names within DIR; one that reaches elsewhere would print paths under DIR
+// that are not there.
+std::string patternCheck(const std::string& pattern) {
+  const bool separator = pattern.find('/') != std::string::npos ||
+                         (nSystem::windowsPaths() && pattern.find('\\') != std::string::npos);
+  return separator ? "PATTERN matches names within DIR and holds no separator: put the "
+                     "directory into DIR ('zoraku ls DIR/sub PATTERN')"
+                   : std::string();
+}
+
 int runLs(const tLsOptions& options) {
   nZORAK100::tStatus status = 0;
-  int osError = 0;
-  const std::vector<std::string> entries = list(options, status, osError);
+  const std::vector<std::string> entries = list(options, status);
 
   // Whatever was listed is printed, also when the walk broke off part way.
   if (options.json) {
@@ -67,9 +92,14 @@ int runLs(const tLsOptions& options) {
     for (const std::string& entry : entries) std::cout << displayText(entry) << '\n';
   }
   if (status < 0) {
+    // The library leaves no OS error behind a listing, so the directory is opened once more
+    // to tell why (no permission, not a directory, a name too long), as 'exists' tells it.
+    const int osError = status == nZORAK100::kStatusNotFound
+                            ? nSystem::directoryOpenError(anchoredPath(options.directory))
+                            : 0;
     return reportStatusFailure("cannot list " + quotedPath(options.directory) +
                                    pathRuleHint(status),
-                               status, status == nZORAK100::kStatusInvalidPath ? 0 : osError);
+                               status, osError);
   }
   return kExitSuccess;
 }
@@ -81,7 +111,8 @@ void addLsCommand(CLI::App& app, tCommandRun& run) {
   CLI::App* ls = app.add_subcommand("ls", "List the entries of a directory that match a pattern");
   ls->add_option("DIR", options->directory, "The directory (either separator)")->required();
   ls->add_option("PATTERN", options->pattern, "Wildcard pattern: '*', '?', '*.*' or a name")
-      ->capture_default_str();
+      ->capture_default_str()
+      ->check(patternCheck);
   ls->add_flag("--names", options->names, "Print bare names instead of DIR/name paths");
   ls->add_flag("--json", options->json, "Print one JSON object instead of one entry a line");
   ls->footer(
@@ -89,10 +120,15 @@ void addLsCommand(CLI::App& app, tCommandRun& run) {
       "where the pattern matches them. '*' matches any run of characters, '?' one character,\n"
       "'*.*' every name; case is compared as the file system does. Each entry is DIR with\n"
       "'\\' turned into '/' and one '/' added, then the name; with --names the bare name.\n"
-      "DIR must begin with a letter (a drive or a relative name) or, off Windows, a '/'\n"
-      "followed by a name: '.', '..', a lone '/' and '//' are refused (kStatusInvalidPath).\n"
+      "A relative DIR that begins with another character ('.', './x', '../x') is joined to\n"
+      "the current directory before the library lists it (which takes only a DIR that\n"
+      "begins with a letter or, off Windows, a '/' followed by a name); its entries are\n"
+      "still printed under DIR as given. A lone '/', '//' and network paths are refused\n"
+      "(kStatusInvalidPath), and so is, off Windows, a DIR that begins with '\\'.\n"
+      "PATTERN holds no separator ('/', on Windows also '\\'): that is a bad command line.\n"
       "Nothing matching is not an error: the output is empty. A directory that cannot be\n"
-      "read, or a listing that breaks off, is exit status 1 after what was listed.\n"
+      "read (with the system's reason), or a listing that breaks off, is exit status 1\n"
+      "after what was listed.\n"
       "Names are printed as the ls command quotes them: a name holding a control\n"
       "character, a byte that is not UTF-8 or a single quote is written in single quotes,\n"
       "with $'\\n'-style escapes for those characters and bytes (see zoraku(1)).\n"

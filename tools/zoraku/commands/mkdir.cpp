@@ -21,7 +21,7 @@ struct tMkdirOptions {
 };
 
 int runMkdir(const tMkdirOptions& options) {
-  const nZORAK100::tString path = toLibraryPath(options.path);
+  const tLibraryPath path = toLibraryPath(options.path);
   nZORAK100::tStatus status = 0;
   nSystem::clearLastError();
   const nZORAK100::u32 created = nZORAK100::createDirectory(path, status);

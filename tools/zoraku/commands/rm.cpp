@@ -16,6 +16,14 @@ namespace nZorakuTool {
 
 namespace {
 
+#if defined(_WIN32)
+const char kReadOnlyRule[] =
+    "it keeps a read-only file (clear the read-only attribute to remove it)";
+#else
+const char kReadOnlyRule[] =
+    "it keeps a file without any write permission (add one, chmod u+w, to remove it)";
+#endif
+
 struct tRmOptions {
   std::string path;
   bool force = false;
@@ -26,13 +34,20 @@ struct tRmOptions {
 int runRm(const tRmOptions& options) {
   const std::string refusal = removalRefusal(options.path);
   if (!refusal.empty()) return reportFailure(refusal);
-  const nZORAK100::tString path = toLibraryPath(options.path);
+  const tLibraryPath path = toLibraryPath(options.path);
 
   nZORAK100::tStatus status = 0;
   nSystem::clearLastError();
   const nZORAK100::u32 removed = nZORAK100::removeFileOrDirectory(path, status);
   const int osError = nSystem::lastError();
   if (status < 0) {
+    // The library keeps a read-only file without asking the system, so no OS error tells why.
+    if (status == nZORAK100::kStatusFileOperationFailed && osError == 0 &&
+        nSystem::isReadOnlyFile(options.path)) {
+      return reportFailure("cannot remove " + quotedPath(options.path) + ": " +
+                           describeStatus(status) + ": refused by the library: " +
+                           kReadOnlyRule);
+    }
     return reportStatusFailure("cannot remove " + quotedPath(options.path), status, osError);
   }
   if (removed == 0 && !options.force) {
@@ -61,7 +76,8 @@ void addRmCommand(CLI::App& app, tCommandRun& run) {
       "trailing '/' that names no directory ('file/': \"Not a directory\").\n"
       "Exit status 1: PATH does not exist (unless --force), or the system refused (a\n"
       "directory that is not empty, a file it will not delete: kStatusFileOperationFailed,\n"
-      "with the system's reason).\n");
+      "with the system's reason), or the library did: it keeps a read-only file (off\n"
+      "Windows a file without any write permission), kStatusFileOperationFailed.\n");
   rm->callback([options, &run] { run = [options] { return runRm(*options); }; });
 }
 

@@ -132,11 +132,11 @@ class tProgressLine {
 // with the outcome, a failure's status and message included.
 class tWalk {
  public:
-  tWalk(const tRmtreeOptions& options, const std::string& narrowTop)
-      : options_(options), narrowTop_(trimmed(narrowTop)), top_(trimmed(options.path)) {}
+  tWalk(const tRmtreeOptions& options, const std::string& libraryTop)
+      : options_(options), libraryTop_(trimmed(libraryTop)), top_(trimmed(options.path)) {}
 
   // Runs the walk; answers the library's result.
-  nZORAK100::u32 run(const nZORAK100::tString& path, bool dryRun) {
+  nZORAK100::u32 run(const tLibraryPath& path, bool dryRun) {
     nZORAK100::tTreeReport report;
     report.context = this;
     report.entry = &tWalk::onEntry;
@@ -214,14 +214,14 @@ class tWalk {
     return path;
   }
 
-  // The reported path with the top as the user wrote it (on Windows the library's top is the
-  // narrow text, the names below it UTF-8) and the names below it joined with '/', as the
+  // The reported path with the top as the user wrote it (the library reports its top as the
+  // text it was given, in UTF-8 from the wide form on Windows) and the names below it joined with '/', as the
   // listing joins them on every system (no Windows name holds a backslash).
   std::string shown(const char* path, size_t length) const {
     std::string reported(path, length);
     size_t below = 0;
-    if (reported.compare(0, narrowTop_.size(), narrowTop_) == 0) {
-      reported.replace(0, narrowTop_.size(), top_);
+    if (reported.compare(0, libraryTop_.size(), libraryTop_) == 0) {
+      reported.replace(0, libraryTop_.size(), top_);
       below = top_.size();
     }
     if (nSystem::windowsPaths()) {
@@ -258,7 +258,7 @@ class tWalk {
   }
 
   const tRmtreeOptions& options_;
-  const std::string narrowTop_;
+  const std::string libraryTop_;
   const std::string top_;
   bool dryRun_ = false;
   bool jsonStarted_ = false;
@@ -275,18 +275,20 @@ class tWalk {
 // removal). Anything else that kept PATH in place is an error.
 int runRmtree(const tRmtreeOptions& options) {
   const bool dryRun = options.dryRun;
-  nZORAK100::tString path;
-  std::string narrowTop;
+  tLibraryPath path;
+  std::string libraryTop;
   std::string refusal = removalRefusal(options.path);
   if (refusal.empty()) {
     try {
-      path = toLibraryPath(options.path);
-      narrowTop = fromLibraryText(path);
+      // After the guard has judged the text as given: a relative PATH the library would
+      // refuse ('./dir') goes in joined to the current directory, and is shown as given.
+      path = toLibraryPath(anchoredPath(options.path));
+      libraryTop = fromLibraryPath(path);
     } catch (const std::runtime_error& error) {
       refusal = error.what();
     }
   }
-  tWalk walk(options, narrowTop);
+  tWalk walk(options, libraryTop);
   if (!refusal.empty()) {
     return walk.fail(nZORAK100::kStatusInvalidPath, options.path, 0, refusal);
   }
@@ -340,9 +342,11 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
       "The first entry that cannot be removed stops the walk at every level: what was\n"
       "removed stays removed, the rest stays, and the exit status is 1 with the status\n"
       "(kStatusFileOperationFailed, kStatusNotFound for a directory that cannot be listed,\n"
-      "kStatusInvalidPath for a directory PATH that does not begin with a letter or, off\n"
-      "Windows, a '/' followed by a name), the entry where the walk stopped and the\n"
-      "system's reason.\n"
+      "kStatusInvalidPath for a directory PATH the library cannot take: a network path,\n"
+      "off Windows one that begins with '\\'), the entry where the walk stopped and the\n"
+      "system's reason. A relative PATH that does not begin with a letter ('./dir',\n"
+      "'../dir') is joined to the current directory before the library walks it, and\n"
+      "shown as given.\n"
       "Refused before anything is touched (exit status 1): '.', '..', a PATH whose last\n"
       "component is '.' or '..', and the root directory (on Windows also a drive or share\n"
       "root); off Windows also a PATH that could not be removed even once empty (its\n"
