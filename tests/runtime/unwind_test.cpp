@@ -14,8 +14,8 @@
 
 #if defined(_MSC_VER)
 // Wine's headers, which the Microsoft-ABI build reads, do not declare it (kernel32 exports it).
-extern "C" __declspec(dllimport) WORD WINAPI RtlCaptureStackBackTrace(DWORD skip, DWORD count,
-                                                                    void** frames, DWORD* hash);
+extern "C" __declspec(dllimport) WORD WINAPI
+    RtlCaptureStackBackTrace(DWORD skip, DWORD count, void** frames, DWORD* hash);
 #endif
 
 #include <taviru/device.h>
@@ -40,27 +40,27 @@ void check(bool ok, const char* what) {
 // no entry covers the address.
 DWORD64 functionStart(const void* code) {
   DWORD64 base = 0;
-  PRUNTIME_FUNCTION entry =
-      RtlLookupFunctionEntry(reinterpret_cast<DWORD64>(code), &base, nullptr);
+  PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(reinterpret_cast<DWORD64>(code), &base, nullptr);
   return entry != nullptr ? base + entry->BeginAddress : 0;
 }
 
 HMODULE moduleOf(const void* code) {
   HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     static_cast<const char*>(code), &module);
+  GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      static_cast<const char*>(code), &module);
   return module;
 }
 
 // Whether code begins with a prologue: a push, or RSP lowered by sub or lea. A function that
 // moves RSP or saves a register is no leaf in the x86-64 ABI's sense and must have an entry.
 bool beginsWithPrologue(const unsigned char* code) {
-  if (code[0] >= 0x50 && code[0] <= 0x57) return true;                          // push r64
-  if (code[0] == 0x41 && code[1] >= 0x50 && code[1] <= 0x57) return true;        // push r8-r15
+  if (code[0] >= 0x50 && code[0] <= 0x57) return true;                     // push r64
+  if (code[0] == 0x41 && code[1] >= 0x50 && code[1] <= 0x57) return true;  // push r8-r15
   if (code[0] == 0x48 && (code[1] == 0x83 || code[1] == 0x81) && code[2] == 0xEC) return true;
-  if (code[0] == 0x48 && code[1] == 0x8D && (code[2] & 0xC7) == 0x44 && code[3] == 0x24) {
-    return true;                                                                 // lea rsp, [rsp+d]
+  // lea rsp, [rsp + d8 or d32]: ModRM names RSP as the register and a SIB byte of base RSP.
+  if (code[0] == 0x48 && code[1] == 0x8D && (code[2] & 0x3F) == 0x24 && code[3] == 0x24) {
+    return true;
   }
   return false;
 }
@@ -93,7 +93,8 @@ void exportedFunctionsHaveEntries(const char* name) {
     bool code = false;
     for (WORD s = 0; s < nt->FileHeader.NumberOfSections; ++s) {
       const IMAGE_SECTION_HEADER& section = sections[s];
-      if (rva >= section.VirtualAddress && rva < section.VirtualAddress + section.Misc.VirtualSize) {
+      if (rva >= section.VirtualAddress &&
+          rva < section.VirtualAddress + section.Misc.VirtualSize) {
         code = (section.Characteristics & IMAGE_SCN_MEM_EXECUTE) != 0;
       }
     }

@@ -18,7 +18,8 @@ inline LONG removeCorvaneTreeInBothViews() {
   LONG first = ERROR_SUCCESS;
   for (REGSAM view : kRegistryViews) {
     HKEY software;
-    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | view, &software);
+    LONG result =
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | view, &software);
     if (result == ERROR_SUCCESS) {
       result = RegDeleteTreeA(software, "Corvane");
       RegCloseKey(software);
