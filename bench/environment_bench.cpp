@@ -58,13 +58,23 @@ void writeRegistry() {
   const char dir[] = "C:\\Corvane";
   RegSetValueExA(key, "ORVDIR", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir);
   RegCloseKey(key);
+  // The timeout is read from the 32-bit view by a process of either width.
   RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Quellix\\CurrentVersion", 0, nullptr,
-                  0, KEY_WRITE, nullptr, &key, nullptr);
+                  0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
   DWORD timeout = 5000;
   RegSetValueExA(key, "NetworkConfigTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timeout),
                  sizeof timeout);
   RegCloseKey(key);
-  std::atexit([] { RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane"); });
+  std::atexit([] {
+    for (REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY}) {
+      HKEY software;
+      if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | view, &software) ==
+          ERROR_SUCCESS) {
+        RegDeleteTreeA(software, "Corvane");
+        RegCloseKey(software);
+      }
+    }
+  });
 }
 
 void BM_raw_RegQueryValueExA(benchmark::State& state) {

@@ -1,12 +1,12 @@
-# What the Microsoft-ABI flavour (cmake/toolchain-msvc-i686.cmake) links instead of a Visual C++
-# runtime:
+# What the Microsoft-ABI flavours (cmake/toolchain-msvc-i686.cmake, -x86_64.cmake) link instead of
+# a Visual C++ runtime:
 #   - the universal C runtime, ucrtbase.dll, through an import library made here from the
 #     names Wine's ucrtbase.dll exports (Wine's own import library misses some of them);
 #   - kernel32 and advapi32 by their Windows names (the toolchain file links Wine's import
 #     libraries, whose stdcall names resolve, under those names);
 #   - zoraku_runtime (src/runtime): the start-up code that runs the initialisers and exit
 #     routines, thread-local storage, the guarded start of function-local statics, and the
-#     64-bit arithmetic helpers.
+#     arithmetic helpers and stack probe of the target (helpers_i386.cpp, helpers_x86_64.cpp).
 # zoraku_microsoft_abi_module(TARGET) gives a DLL or a program all three and its entry point,
 # and a PDB file beside it; the package exports zoraku_runtime as zoraku::runtime for programs
 # built with this toolchain, which brings the C runtime and kernel32 along and nothing of this
@@ -17,6 +17,13 @@
 # for a build folder configured before the toolchain file named them.
 link_directories(BEFORE ${ZORAKU_WINDOWS_LIBRARIES})
 
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(_machine i386:x86-64)
+  set(_helpers helpers_x86_64.cpp)
+else()
+  set(_machine i386)
+  set(_helpers helpers_i386.cpp)
+endif()
 set(_dir ${CMAKE_BINARY_DIR}/import-libraries)
 set(ZORAKU_UCRT_IMPORT_LIBRARY ${_dir}/ucrtbase.lib)
 if(NOT EXISTS ${ZORAKU_UCRT_IMPORT_LIBRARY})
@@ -37,7 +44,7 @@ if(NOT EXISTS ${ZORAKU_UCRT_IMPORT_LIBRARY})
     endif()
   endforeach()
   file(WRITE ${_dir}/ucrtbase.def "${_def}")
-  execute_process(COMMAND ${ZORAKU_DLLTOOL} -m i386 -d ${_dir}/ucrtbase.def
+  execute_process(COMMAND ${ZORAKU_DLLTOOL} -m ${_machine} -d ${_dir}/ucrtbase.def
                           -l ${ZORAKU_UCRT_IMPORT_LIBRARY}
                   RESULT_VARIABLE _result)
   if(NOT _result EQUAL 0)
@@ -48,7 +55,7 @@ endif()
 add_library(zoraku_runtime STATIC
   ${PROJECT_SOURCE_DIR}/src/runtime/startup_msvc.cpp
   ${PROJECT_SOURCE_DIR}/src/runtime/exe_entry_msvc.cpp
-  ${PROJECT_SOURCE_DIR}/src/runtime/helpers_i386.cpp
+  ${PROJECT_SOURCE_DIR}/src/runtime/${_helpers}
   ${PROJECT_SOURCE_DIR}/src/runtime/thread_statics_msvc.cpp)
 add_library(zoraku::runtime ALIAS zoraku_runtime)
 set_target_properties(zoraku_runtime PROPERTIES EXPORT_NAME runtime)

@@ -100,11 +100,14 @@ else()
 endif()
 
 # --- The toolchain file and the documents ---------------------------------------------------
+# The file of the build's width and the part the two widths share.
 if(ZORAKU_MICROSOFT_ABI)
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-msvc-i686.cmake
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-msvc-${CMAKE_SYSTEM_PROCESSOR}.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/toolchain-msvc-common.cmake
           DESTINATION ${ZORAKU_INSTALL_CMAKEDIR} COMPONENT dev)
 else()
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-i686.cmake
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-${CMAKE_SYSTEM_PROCESSOR}.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/toolchain-mingw-common.cmake
           DESTINATION ${ZORAKU_INSTALL_CMAKEDIR} COMPONENT dev)
   # The runtime linked statically into every DLL and zoraku.exe, and its licence.
   install(FILES ${PROJECT_SOURCE_DIR}/docs/windows/THIRD-PARTY.txt DESTINATION . COMPONENT libs)

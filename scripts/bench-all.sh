@@ -3,14 +3,15 @@
 #
 #   scripts/bench-all.sh [--min-time SECONDS] [PRESET] [-- BENCHMARK-FLAGS ...]
 #
-# PRESET: posix (default), posix-m32 or win32 (under Wine). SECONDS is each benchmark's
-# minimum running time (default 0.05, which keeps the whole run within a few minutes); flags
-# after -- go to every program, e.g. -- --benchmark_filter=string_append. The benchmarks print ours
-# beside the baseline in one table per program. Installs nothing: run scripts/test-all.sh once.
+# PRESET: posix (default), posix-m32, win32 or win64 (under Wine, win64 in the 64-bit prefix).
+# SECONDS is each benchmark's minimum running time (default 0.05, which keeps the whole run
+# within a few minutes); flags after -- go to every program, e.g.
+# -- --benchmark_filter=string_append. The benchmarks print ours beside the baseline in one
+# table per program. Installs nothing: run scripts/test-all.sh once.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-usage() { sed -n '2,10s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
+usage() { sed -n '2,11s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
 
 preset=posix
 min_time=0.05
@@ -20,7 +21,7 @@ while [ $# -gt 0 ]; do
     -h|--help) usage; exit 0 ;;
     --min-time) [ $# -ge 2 ] || { usage >&2; exit 2; }; min_time=$2; shift ;;
     --) shift; extra=("$@"); break ;;
-    posix|posix-m32|win32) preset=$1 ;;
+    posix|posix-m32|win32|win64) preset=$1 ;;
     posix-debug) echo "bench-all.sh: the sanitizer build measures nothing useful; use posix" >&2; exit 2 ;;
     *) echo "bench-all.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
   esac
@@ -37,7 +38,8 @@ mapfile -t target_names < "$targets"
 cmake --build --preset "$preset" --target "${target_names[@]}" || exit 1
 
 runner=()
-if [ "$preset" = win32 ]; then
+if [ "$preset" = win32 ] || [ "$preset" = win64 ]; then
+  [ "$preset" = win32 ] || export ZORAKU_WINE_ARCH=win64
   source "$root/scripts/wine-server.sh"
   trap zoraku_wineserver_stop EXIT
   zoraku_wineserver_start || exit 1

@@ -4,16 +4,17 @@
 #
 #   scripts/bench-report.sh [--min-time SECONDS] [--keep DIR] [PRESET]
 #
-# PRESET: posix (default), posix-m32 or win32 (under Wine). SECONDS goes to bench-all.sh (its
-# default 0.05). --keep DIR keeps the programs' raw output there. The table is Markdown, headed
-# by the machine it ran on (processors, CPU model, date); docs/benchmarks.md holds the latest.
+# PRESET: posix (default), posix-m32, win32 or win64 (under Wine, win64 in the 64-bit prefix).
+# SECONDS goes to bench-all.sh (its default 0.05). --keep DIR keeps the programs' raw output
+# there. The table is Markdown, headed by the machine it ran on (processors, CPU model, date);
+# docs/benchmarks.md holds the latest.
 # Rows pair by the naming convention of bench/README.md: "CASE/ours" beside "CASE/BASELINE".
 # Natively the programs report JSON (--benchmark_format=json); the Windows harness prints only
 # its console table, which is read instead.
 set -uo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-usage() { sed -n '2,12s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
+usage() { sed -n '2,13s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"; }
 
 preset=posix
 min_time=()
@@ -23,7 +24,7 @@ while [ $# -gt 0 ]; do
     -h|--help) usage; exit 0 ;;
     --min-time) [ $# -ge 2 ] || { usage >&2; exit 2; }; min_time=(--min-time "$2"); shift ;;
     --keep) [ $# -ge 2 ] || { usage >&2; exit 2; }; keep=$2; shift ;;
-    posix|posix-m32|win32) preset=$1 ;;
+    posix|posix-m32|win32|win64) preset=$1 ;;
     *) echo "bench-report.sh: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
   esac
   shift
@@ -33,7 +34,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zoraku-bench-report.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 
 format=()
-[ "$preset" = win32 ] || format=(-- --benchmark_format=json)
+case $preset in win32|win64) ;; *) format=(-- --benchmark_format=json) ;; esac
 echo "bench-report: running the benchmarks of $preset ..." >&2
 "$root/scripts/bench-all.sh" "${min_time[@]}" "$preset" "${format[@]}" > "$work/raw.txt"
 status=$?
@@ -73,7 +74,7 @@ compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
 echo "Preset \`$preset\`; $(nproc) processors, ${cpu:-unknown CPU}; $(date -u '+%Y-%m-%d %H:%M UTC')"
 [ -z "$compiler" ] || echo "Compiler: $compiler"
 echo "The last column is our time per iteration over the baseline's: below 1, ours is faster."
-[ "$preset" != win32 ] || echo "Run under $(wine --version 2>/dev/null || echo Wine) with the compatible harness (wall-clock time)."
+case $preset in win32|win64) echo "Run under $(wine --version 2>/dev/null || echo Wine) with the compatible harness (wall-clock time)." ;; esac
 echo
 
 # A name is CASE/CONTENDER, then the arguments Google Benchmark appends (numbers) and its run

@@ -720,6 +720,7 @@ check_zip() {  # check_zip PRESET
   fi
   same_list "$(basename "$zip")" "$(printf '%s\n' LICENSE README.txt CHANGELOG.md bin/zoraku.dll \
       bin/taviru.dll bin/brasku.dll bin/zorakk.dll $files $headers $api $toolchain \
+      "${toolchain%-i686.cmake}-common.cmake" \
       lib/cmake/zoraku/zorakuConfig.cmake lib/cmake/zoraku/zorakuConfigVersion.cmake \
       lib/cmake/zoraku/zorakuTargets-release.cmake lib/cmake/zoraku/zorakuTargets.cmake \
       lib/pkgconfig/zoraku.pc | LC_ALL=C sort)" \

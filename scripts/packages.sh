@@ -15,17 +15,20 @@
 # Microsoft-ABI flavour clang, lld-link, the LLVM archivers and Wine's Windows headers;
 # e2fsprogs for chattr, with which the Windows tests make a removal the host refuses; doxygen
 # for the API reference that the build installs and the docs check builds with every warning
-# an error; clang-format for the format stage.
+# an error; clang-format for the format stage. The 64-bit Windows builds add the x86-64
+# mingw-w64 toolchain and, for win64-msvc, Wine's x86-64 DLLs and import libraries
+# (libwine-dev for amd64; the headers are the same as i386's).
 ZORAKU_PACKAGES_ALL=(
   cmake ninja-build g++ g++-multilib
   g++-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+  g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
   wine wine32:i386 wine64
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtest-dev:i386 libgmock-dev:i386 libbenchmark-dev:i386
   libcli11-dev
   pkg-config
   python3 jq
-  clang lld llvm libwine-dev:i386
+  clang lld llvm libwine-dev:i386 libwine-dev:amd64
   e2fsprogs
   doxygen
   clang-format

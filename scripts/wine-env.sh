@@ -6,10 +6,11 @@
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 #
-# ZORAKU_WINE_ARCH=win64 picks the 64-bit (WoW64) prefix instead, where the 32-bit programs run
-# as on 64-bit Windows: the same folder with "-win64" appended, created with WINEARCH=win64
-# (the *-wow64 test presets set it). Sourcing again with the other value switches back, so
-# the two prefixes never mix.
+# ZORAKU_WINE_ARCH=win64 picks the 64-bit prefix instead, where the 32-bit programs run as on
+# 64-bit Windows (WoW64) and the 64-bit programs of the win64 builds run natively: the same
+# folder with "-win64" appended, created with WINEARCH=win64 (the *-wow64 and win64* test
+# presets set it; wine-run.sh sets it for any 64-bit program). Sourcing again with the other
+# value switches back, so the two prefixes never mix.
 zoraku_wine_base=${ZORAKU_WINEPREFIX:-${WINEPREFIX:-$HOME/.cache/zoraku/wine}}
 zoraku_wine_base=${zoraku_wine_base%-win64}
 if [ "${ZORAKU_WINE_ARCH:-win32}" = win64 ]; then

@@ -1,13 +1,21 @@
-// Benchmarks of the Microsoft-ABI build, where neither Google Benchmark nor the C++ standard
-// library exists: the counter read and two conversions, each of ours beside a baseline in the
-// same run, timed with QueryPerformanceCounter (wall clock) and printed as the rows of
-// docs/benchmarks.md (CASE/ours beside CASE/BASELINE, time per iteration, ratio).
-//   rows_bench [--min-time SECONDS]   default 0.05 s per case
+// Benchmarks of the Microsoft-ABI builds, where neither Google Benchmark nor the C++ standard
+// library exists: the counter read (beside QueryPerformanceCounter and the bare rdtsc), two
+// conversions, the registry lookup and the tree removal (beside a plain recursion of the Win32
+// calls), each of ours beside a baseline in the same run, timed with QueryPerformanceCounter
+// (wall clock) and printed as the rows of docs/benchmarks.md (CASE/ours beside CASE/BASELINE,
+// time per iteration, ratio).
+//   rows_bench [--min-time SECONDS] [--tree-directories N]
+// SECONDS: per case, default 0.05; N: directories of 100 files in each removed tree, default
+// 100 (the smoke test takes fewer).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
 
+#include <intrin.h>
+
+#include <zoraku/environment.h>
+#include <zoraku/filesystem.h>
 #include <zoraku/numeric.h>
 #include <zoraku/timing.h>
 
@@ -89,11 +97,125 @@ uint64_t plainFromCycles(uint64_t cycles, unsigned unit) {
   return result + (remainder != 0 ? 1 : 0);
 }
 
+// ---- The registry ------------------------------------------------------------------------
+
+const char kInstaller[] = "SOFTWARE\\Corvane\\Common\\Installer";
+
+bool writeRegistry() {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInstaller, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const char dir[] = "C:\\Corvane";
+  LONG result = RegSetValueExA(key, "ORVDIR", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir),
+                               sizeof dir);
+  RegCloseKey(key);
+  return result == ERROR_SUCCESS;
+}
+
+void removeRegistry() {
+  const REGSAM views[2] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
+  for (REGSAM view : views) {
+    HKEY software;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | view, &software) ==
+        ERROR_SUCCESS) {
+      RegDeleteTreeA(software, "Corvane");
+      RegCloseKey(software);
+    }
+  }
+}
+
+uint64_t rawLookup() {
+  HKEY key;
+  char buffer[256];
+  DWORD size = sizeof buffer;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kInstaller, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    RegQueryValueExA(key, "ORVDIR", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+  }
+  return size;
+}
+
+// ---- Tree removal --------------------------------------------------------------------------
+
+int gTreeDirectories = 100;
+const int kFilesPerDirectory = 100;
+char gTreeRoot[MAX_PATH];
+
+void pathOf(char* out, size_t size, int tree, int directory, int file) {
+  if (directory < 0) {
+    snprintf(out, size, "%s\\tree-%d", gTreeRoot, tree);
+  } else if (file < 0) {
+    snprintf(out, size, "%s\\tree-%d\\dir-%04d", gTreeRoot, tree, directory);
+  } else {
+    snprintf(out, size, "%s\\tree-%d\\dir-%04d\\file-%03d", gTreeRoot, tree, directory, file);
+  }
+}
+
+bool buildTree(int tree) {
+  char path[MAX_PATH];
+  pathOf(path, sizeof path, tree, -1, -1);
+  if (!CreateDirectoryA(path, nullptr)) return false;
+  for (int d = 0; d < gTreeDirectories; ++d) {
+    pathOf(path, sizeof path, tree, d, -1);
+    if (!CreateDirectoryA(path, nullptr)) return false;
+    for (int f = 0; f < kFilesPerDirectory; ++f) {
+      pathOf(path, sizeof path, tree, d, f);
+      HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return false;
+      CloseHandle(h);
+    }
+  }
+  return true;
+}
+
+// The plain recursion: list, delete files, descend into directories, remove the directory.
+void deleteRecursively(const char* path) {
+  char pattern[MAX_PATH], child[MAX_PATH];
+  snprintf(pattern, sizeof pattern, "%s\\*", path);
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA(pattern, &data);
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      if (strcmp(data.cFileName, ".") == 0 || strcmp(data.cFileName, "..") == 0) continue;
+      snprintf(child, sizeof child, "%s\\%s", path, data.cFileName);
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        deleteRecursively(child);
+      } else {
+        DeleteFileA(child);
+      }
+    } while (FindNextFileA(h, &data));
+    FindClose(h);
+  }
+  RemoveDirectoryA(path);
+}
+
+// Nanoseconds per removal of a fresh tree (gTreeDirectories directories of 100 files), the mean
+// of three; the tree is built outside the timing. Negative when a tree could not be built or survived.
+template <class F>
+double perRemoval(int& tree, F remove) {
+  double total = 0;
+  for (int round = 0; round < 3; ++round, ++tree) {
+    if (!buildTree(tree)) return -1;
+    char path[MAX_PATH];
+    pathOf(path, sizeof path, tree, -1, -1);
+    LARGE_INTEGER start, end;
+    QueryPerformanceCounter(&start);
+    remove(path);
+    QueryPerformanceCounter(&end);
+    total += seconds(start, end);
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return -1;
+  }
+  return total / 3 * 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
     if (strcmp(argv[i], "--min-time") == 0) gMinSeconds = atof(argv[i + 1]);
+    if (strcmp(argv[i], "--tree-directories") == 0) gTreeDirectories = atoi(argv[i + 1]);
   }
   fillCounts();
   fillFactors(uint64_t(gCPUCycleCounter->getFrequency()));
@@ -125,5 +247,43 @@ int main(int argc, char** argv) {
   ours = perIteration([](uint64_t i) { return uint64_t(xatoul(texts[i & 3])); });
   double runtime = perIteration([](uint64_t i) { return uint64_t(strtoul(texts[i & 3], nullptr, 0)); });
   row("xatoul/mixed", "strtoul", ours, runtime);
+
+  ours = perIteration([](uint64_t) { return readCPUCounterValue_u64_ns(); });
+  double tsc = perIteration([](uint64_t) { return uint64_t(__rdtsc()); });
+  row("read_counter_ns", "rdtsc", ours, tsc);
+
+  // A failure would time the failure path: both must find the value.
+  char buffer[64];
+  bool configured = writeRegistry();
+  if (!configured || copyOrvDirName(sizeof buffer, buffer, 0) != 11 || rawLookup() != 11) {
+    removeRegistry();
+    printf("rows_bench: the registry value cannot be read\n");
+    return 1;
+  }
+  ours = perIteration([](uint64_t) {
+    char directory[64];
+    return uint64_t(copyOrvDirName(sizeof directory, directory, 0));
+  });
+  double raw = perIteration([](uint64_t) { return rawLookup(); });
+  removeRegistry();
+  row("directory_lookup", "RegQueryValueExA", ours, raw);
+
+  DWORD length = GetTempPathA(sizeof gTreeRoot, gTreeRoot);
+  if (length == 0 || length + 40 > sizeof gTreeRoot) return 1;
+  snprintf(gTreeRoot + length, sizeof gTreeRoot - length, "zoraku-rows-bench-%lu",
+           GetCurrentProcessId());
+  if (!CreateDirectoryA(gTreeRoot, nullptr)) return 1;
+  int tree = 0;
+  ours = perRemoval(tree, [](const char* path) {
+    tStatus status = 0;
+    removeDirectoryTree(tString(path), status);
+  });
+  double plainRemoval = perRemoval(tree, deleteRecursively);
+  deleteRecursively(gTreeRoot);
+  if (ours < 0 || plainRemoval < 0) {
+    printf("rows_bench: a tree could not be built or was not removed\n");
+    return 1;
+  }
+  row("remove_tree", "Win32_recursive_delete", ours, plainRemoval);
   return 0;
 }

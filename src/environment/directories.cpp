@@ -161,9 +161,13 @@ void getQuellix32DirectoryName(tWString& directory, tStatus& status) {
 
 // The narrow getQuellix32DirectoryName is the narrow getQuellixDirectoryName itself: one
 // function under two names. The alias names the target by its mangled name, which differs
-// by the C++ ABI, and in the GNU one by the widths of size_t (the string's template argument)
-// and of the status type.
-#if defined(_MSC_VER)
+// by the C++ ABI and the pointer width (x86-64's references are marked "E" in the Microsoft
+// one), and in the GNU one by the types of size_t (the string's template argument) and of the
+// status.
+#if defined(_MSC_VER) && defined(_M_X64)
+void getQuellix32DirectoryName(tString& directory, tStatus& status) __attribute__((
+    alias("?getQuellixDirectoryName@nZORAK100@@YAXAEAV?$tBasicString@D$0PPPPPPPO@@1@AEAJ@Z")));
+#elif defined(_MSC_VER)
 void getQuellix32DirectoryName(tString& directory, tStatus& status) __attribute__((
     alias("?getQuellixDirectoryName@nZORAK100@@YAXAAV?$tBasicString@D$0PPPPPPPO@@1@AAJ@Z")));
 #else
@@ -173,9 +177,11 @@ void getQuellix32DirectoryName(tString& directory, tStatus& status) __attribute_
 #define ZORAKU_STATUS_MANGLING "i"
 #endif
 #if SIZE_MAX == 0xFFFFFFFFu
-#define ZORAKU_SIZE_MANGLING "j"
+#define ZORAKU_SIZE_MANGLING "j"  // unsigned int
+#elif defined(_WIN32)
+#define ZORAKU_SIZE_MANGLING "y"  // unsigned long long: long stays 32 bits on 64-bit Windows
 #else
-#define ZORAKU_SIZE_MANGLING "m"
+#define ZORAKU_SIZE_MANGLING "m"  // unsigned long
 #endif
 static_assert(sizeof(tStatus) == 4 && sizeof(i32) == 4, "the alias assumes a 32-bit status");
 void getQuellix32DirectoryName(tString& directory, tStatus& status) __attribute__((

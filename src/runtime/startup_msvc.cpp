@@ -68,7 +68,12 @@ int __cdecl zorakuRuntimeRunInitialisers(void) { return runInitialisers() ? 1 : 
 // A module without a DllMain of its own gets this one (see the alternatename below).
 int __stdcall zorakuRuntimeNoDllMain(void*, unsigned long, void*) { return 1; }
 int __stdcall DllMain(void* instance, unsigned long reason, void* reserved);
+// The symbols as each target spells them: i386 adds "_" and the stdcall byte count.
+#if defined(_M_IX86)
 #pragma comment(linker, "/alternatename:_DllMain@12=_zorakuRuntimeNoDllMain@12")
+#else
+#pragma comment(linker, "/alternatename:DllMain=zorakuRuntimeNoDllMain")
+#endif
 
 // The DLL entry (/entry:zorakuRuntimeDllEntry). Reasons: 0 process detach, 1 process attach,
 // 2 thread attach, 3 thread detach.
@@ -98,6 +103,7 @@ int __stdcall zorakuRuntimeDllEntry(void* instance, unsigned long reason, void* 
 // This module's own copy: dynamic_cast compares the descriptors, never calls through it, and a
 // type_info of this module is never destroyed.
 extern "C" void __cdecl zorakuRuntimeTypeInfoDestructor(void) {}
+#if defined(_M_IX86)
 __asm__(R"(
   .section .rdata,"dr"
   .globl "??_7type_info@@6B@"
@@ -106,10 +112,22 @@ __asm__(R"(
   .long _zorakuRuntimeTypeInfoDestructor
   .text
 )");
+#else
+__asm__(R"(
+  .section .rdata,"dr"
+  .globl "??_7type_info@@6B@"
+  .p2align 3
+"??_7type_info@@6B@":
+  .quad zorakuRuntimeTypeInfoDestructor
+  .text
+)");
+#endif
 
 // Thread-local storage: the directory the loader reads (the linker points the image's TLS entry
-// at _tls_used), bounding this module's .tls data, and the TEB offset of the thread's TLS
-// array that the compiler's thread_local accesses read through FS.
+// at _tls_used), bounding this module's .tls data, and on i386 the TEB offset of the thread's
+// TLS array that the compiler's thread_local accesses read through FS (x86-64 code reads it
+// at GS:[0x58] without asking). The directory's layout is the same at both widths: four
+// pointers, then two 32-bit words.
 extern "C" {
 #pragma section(".tls", long, read, write)
 #pragma section(".tls$ZZZ", long, read, write)
@@ -151,7 +169,9 @@ void __stdcall __dyn_tls_init(void*, unsigned long reason, void*) {
 __declspec(allocate(".CRT$XLC")) tTlsCallback zorakuRuntimeThreadCallback =
     __dyn_tls_init;
 }  // extern "C"
+#if defined(_M_IX86)
 __asm__(R"(
   .globl __tls_array
   .set __tls_array, 44
 )");
+#endif

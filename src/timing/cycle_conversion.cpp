@@ -24,6 +24,21 @@ uint64_t chainOrPlain(const u32* factors, tStoredPlan plan, uint64_t cycles, uin
   return chainByUnit<tChain>(factors, plan, cycles, unit);
 }
 
+#if defined(ZORAKU_HAS_FRACTION_CHAIN)
+// n / d for a divisor below 2^32, in four 64-by-32 steps: no target then needs a 128-bit
+// division routine (the Microsoft ABI's x86-64 build has none to link).
+inline tWide divideBy32(tWide n, uint32_t d) {
+  tWide quotient = 0;
+  uint64_t rest = 0;
+  for (int shift = 96; shift >= 0; shift -= 32) {
+    uint64_t part = (rest << 32) | static_cast<uint32_t>(n >> shift);
+    quotient = (quotient << 32) | (part / d);
+    rest = part % d;
+  }
+  return quotient;
+}
+#endif
+
 }  // namespace
 
 void fillFactors(uint64_t frequency, u32 factors[kFactorCount]) {
@@ -60,17 +75,19 @@ void preparePlan(const u32 factors[kFactorCount], tConversionPlan& plan) {
     uint64_t f = factors[i];
     tConversionPlan::tFractionStep& step = plan.fraction[i];
     if (f >= 2) {
-      tWide inverse = ~tWide(0) / f + 1;
+      uint32_t divisor = static_cast<uint32_t>(f);
+      tWide inverse = divideBy32(~tWide(0), divisor) + 1;
       step.inverseHigh = static_cast<uint64_t>(inverse >> 64);
       step.inverseLow = static_cast<uint64_t>(inverse);
-      step.threshold64 = static_cast<uint64_t>(((tWide(1) << 64) + f - 1) / f);
+      step.threshold64 = static_cast<uint64_t>(divideBy32((tWide(1) << 64) + f - 1, divisor));
     } else {
       step.threshold64 = ~uint64_t(0);  // a count of factor 1 never leaves a remainder
     }
     step.threshold60 = ((uint64_t(1) << 60) + f - 1) / f;
     if (i > lowest) {
       uint64_t below = factors[i - 1];
-      step.ratio = static_cast<uint64_t>(((tWide(f) << 60) + below - 1) / below);
+      step.ratio = static_cast<uint64_t>(
+          divideBy32((tWide(f) << 60) + below - 1, static_cast<uint32_t>(below)));
     }
   }
 #endif

@@ -17,7 +17,9 @@
 #include "harness/fixture.h"
 #include "harness/zcheck.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/utsname.h>
 #endif
 
@@ -293,14 +295,16 @@ void directoriesAndTimeout() {
 
 // ---- Platform identification ---------------------------------------------------------------
 
-// What the host is, found without the library: the Wine prefix the test preset chose, or the
-// kernel's release and the width of this process.
+// What the host is, found without the library: the width of this process and, on Windows,
+// the Wine prefix the run chose (a 64-bit system in the 64-bit prefix), or the kernel's
+// release. Only a 32-bit process on a 64-bit system is a WoW64 one; a 64-bit process answers
+// the version like a 32-bit one on a 32-bit system.
 tPlatform expectedPlatform() {
 #if defined(_WIN32)
   zcheck::tText arch;
-  if (zcheck::getEnvironment("ZORAKU_WINE_ARCH", arch) && zcheck::equal(arch.c_str(), "win64")) {
-    return kPlatformWow64;
-  }
+  bool system64 =
+      zcheck::getEnvironment("ZORAKU_WINE_ARCH", arch) && zcheck::equal(arch.c_str(), "win64");
+  if (sizeof(void*) == 4 && system64) return kPlatformWow64;
   return kPlatformWindowsVistaOrLater;  // Wine's default system
 #else
   struct utsname name;
@@ -318,6 +322,12 @@ tPlatform expectedPlatform() {
 
 void platformIdentification() {
   ZCHECK_EQ(expectedPlatform(), tPlatformInfo::getPlatform());
+#if defined(_WIN32)
+  // The system's own answer agrees with what the test took the process for.
+  BOOL wow64 = FALSE;
+  ZCHECK(IsWow64Process(GetCurrentProcess(), &wow64));
+  ZCHECK_EQ(expectedPlatform() == kPlatformWow64, wow64 != FALSE);
+#endif
 }
 
 // ---- Listing, path queries and tree removal over a scratch tree ----------------------------
@@ -666,6 +676,67 @@ void busBySlot() {
   ZCHECK_EQ(1, device.releaseCalls);
 }
 
+// ---- Layouts: the fields of the interface tables where the documentation puts them --------
+
+// Reads a field of an object at a byte offset, as a caller written from the tables would.
+template <class T>
+T fieldAt(const void* object, size_t offset) {
+  T value;
+  __builtin_memcpy(&value, static_cast<const unsigned char*>(object) + offset, sizeof value);
+  return value;
+}
+
+// docs/timing.md and docs/bus.md give the offsets: a u64 is 8-aligned everywhere but on 32-bit
+// Linux (4), and a pointer takes the process's width; long stays 32 bits on 64-bit Windows.
+void documentedLayouts() {
+#if defined(_WIN32)
+  const size_t u64Align = 8;
+#else
+  const size_t u64Align = sizeof(void*) == 8 ? 8 : 4;
+#endif
+  const size_t pointer = sizeof(void*);
+
+  const tCPUCycleCounter* normal = getCPUCycleCounter();
+  ZCHECK_OR_RETURN(normal != nullptr);
+  // The documented fields end at u64Align + 72; the conversion plan follows them (no caller
+  // makes an instance, so only the offsets are the interface).
+  ZCHECK(sizeof(tCPUCycleCounter) >= u64Align + 72);
+  ZCHECK_EQ(u32(1), fieldAt<u32>(normal, 0));
+  ZCHECK_EQ(uint64_t(normal->getFrequency()), fieldAt<uint64_t>(normal, u64Align));
+  ZCHECK_EQ(u32(3), fieldAt<u32>(normal, u64Align + 8 + 3 * 4));        // factor 3
+  ZCHECK_EQ(u32(3000000000u), fieldAt<u32>(normal, u64Align + 8 + 12 * 4));  // factor 12
+  ZCHECK_EQ(0, fieldAt<tStatus>(normal, u64Align + 60));                // calibration status
+  ZCHECK_EQ(u32(0), fieldAt<u32>(normal, u64Align + 64));               // timebase flag
+  ZCHECK_EQ(u32(1), fieldAt<u32>(getSaferCPUCycleCounter(), u64Align + 64));
+
+  tStatus status = 0;
+  tTimerTimeoutSpinPrecise timer(90000000u, 1, &status);
+  ZCHECK_EQ(0, status);
+  ZCHECK_EQ(size_t(20), sizeof timer);
+  ZCHECK_EQ(u32(0), fieldAt<u32>(&timer, 4));         // elapsed count
+  ZCHECK_EQ(u32(90000000u), fieldAt<u32>(&timer, 8));  // timeout count
+  ZCHECK_EQ(u32(1), fieldAt<u32>(&timer, 12));         // running flag
+  ZCHECK_EQ(u32(0), fieldAt<u32>(&timer, 16));         // spare word
+
+  unsigned char windows[6][16];
+  ztest::tCountingBus deviceBus;
+  ztest::tFakeDevice device;
+  device.bus = &deviceBus;
+  ztest::tRegisteredDevice registration(kDeviceId, &device);
+  tMemMappedBus bus(kDeviceId, windows[0], 11, windows[1], 12, windows[2], 13, windows[3], 14,
+                    windows[4], 15, windows[5], 16, &status);
+  ZCHECK_EQ(0, status);
+  ZCHECK_EQ(15 * pointer, sizeof bus);
+  ZCHECK_EQ(static_cast<void*>(static_cast<iBus*>(&deviceBus)), fieldAt<void*>(&bus, pointer));
+  ZCHECK_EQ(static_cast<void*>(static_cast<nTAVIRU100::iDevice*>(&device)),
+            fieldAt<void*>(&bus, 2 * pointer));
+  for (size_t i = 0; i < 6; ++i) {
+    size_t window = 3 * pointer + 2 * pointer * i;
+    ZCHECK_EQ(static_cast<void*>(windows[i]), fieldAt<void*>(&bus, window));
+    ZCHECK_EQ(u32(11 + i), fieldAt<u32>(&bus, window + pointer));
+  }
+}
+
 const zcheck::tCase kCases[] = {
     {"numeric.to-text", numericToText},
     {"numeric.from-text", textToNumber},
@@ -680,6 +751,7 @@ const zcheck::tCase kCases[] = {
     {"timing.reading-functions", plainReadingFunctions},
     {"timing.timer", timer},
     {"bus.by-slot", busBySlot},
+    {"layout.documented-offsets", documentedLayouts},
 };
 
 }  // namespace

@@ -39,7 +39,8 @@ if(STEP STREQUAL "install")
     list(APPEND expected
       "${LIBDIR}/zoraku\\.lib" "${LIBDIR}/taviru\\.lib" "${LIBDIR}/brasku\\.lib"
       "${LIBDIR}/zoraku_runtime\\.lib" "${LIBDIR}/ucrtbase\\.lib"
-      "${LIBDIR}/cmake/zoraku/toolchain-msvc-i686\\.cmake" "LICENSE" "README\\.txt" "CHANGELOG\\.md")
+      "${LIBDIR}/cmake/zoraku/toolchain-msvc-(i686|x86_64|common)\\.cmake" "LICENSE" "README\\.txt"
+      "CHANGELOG\\.md")
   elseif(TARGET_WINDOWS)
     # The separate debug files beside the binaries; the documents of the zip.
     set(expected "${BINDIR}/zoraku\\.exe" "${BINDIR}/zoraku\\.exe\\.debug")
@@ -48,7 +49,8 @@ if(STEP STREQUAL "install")
     endforeach()
     list(APPEND expected
       "${LIBDIR}/libzoraku\\.dll\\.a" "${LIBDIR}/libtaviru\\.dll\\.a" "${LIBDIR}/libbrasku\\.dll\\.a"
-      "${LIBDIR}/cmake/zoraku/toolchain-mingw-i686\\.cmake" "LICENSE" "README\\.txt" "CHANGELOG\\.md"
+      "${LIBDIR}/cmake/zoraku/toolchain-mingw-(i686|x86_64|common)\\.cmake" "LICENSE" "README\\.txt"
+      "CHANGELOG\\.md"
       "THIRD-PARTY\\.txt" "doc/zoraku\\.txt")
   else()
     set(expected

@@ -3,8 +3,11 @@
 // store's parser over the same bytes. Every key, every value and every answer of the
 // environment functions must agree.
 //
-// Runs in the Windows build (under Wine, in its scratch prefix). The prefix is 32-bit, so the
-// registry has no 32-bit view of its own there: the store is read in its native view too.
+// Runs in the Windows builds (under Wine, in its scratch prefix). reg.exe of the process's own
+// width imports the text into the process's native view, where a 32-bit process also asks for
+// the 32-bit view (its own, in a 32-bit prefix or under WoW64); a 64-bit process asking for the
+// 32-bit view (the timeout's access mask) reads SOFTWARE\WOW6432Node. The store behind the seam
+// is read in the same views.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -24,6 +27,7 @@
 #include "store/registry_text.h"
 #include "store/unicode_text.h"
 #include "os/registry.h"
+#include "support/registry_views.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -66,9 +70,10 @@ struct tStoreKey {
   tWString path;
 };
 
-i32 storeOpen(const std::wstring& path, nOs::tRegistryKey* key) {
+i32 storeOpen(const std::wstring& path, u32 access, nOs::tRegistryKey* key) {
   tStoreKey* opened = new tStoreKey;
-  nRegistryStore::appendViewPath(path.c_str(), path.size(), false, opened->path);
+  bool view32 = sizeof(void*) == 8 && (access & KEY_WOW64_32KEY) != 0;
+  nRegistryStore::appendViewPath(path.c_str(), path.size(), view32, opened->path);
   i32 result = nRegistryStore::findKey(gStoreText->data(), gStoreText->size(),
                                        opened->path.c_str(), opened->path.size());
   if (result != 0) {
@@ -78,11 +83,12 @@ i32 storeOpen(const std::wstring& path, nOs::tRegistryKey* key) {
   *key = opened;
   return 0;
 }
-i32 storeOpenA(nOs::tRegistryRoot, const char* path, u32, u32, nOs::tRegistryKey* key) {
-  return storeOpen(fromUtf8(path), key);
+i32 storeOpenA(nOs::tRegistryRoot, const char* path, u32, u32 access, nOs::tRegistryKey* key) {
+  return storeOpen(fromUtf8(path), access, key);
 }
-i32 storeOpenW(nOs::tRegistryRoot, const tWChar* path, u32, u32, nOs::tRegistryKey* key) {
-  return storeOpen(path, key);
+i32 storeOpenW(nOs::tRegistryRoot, const tWChar* path, u32, u32 access,
+               nOs::tRegistryKey* key) {
+  return storeOpen(path, access, key);
 }
 i32 storeQuery(nOs::tRegistryKey key, const std::wstring& name, bool narrow, u32* type,
                uint8_t* data, u32* size) {
@@ -219,8 +225,8 @@ class tMentions : public nRegistryText::tRegistryTextHandler {
 // ---- The registry side -----------------------------------------------------------------
 
 void removeCorvaneTree() {
-  LONG result = RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane");
-  ASSERT_TRUE(result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) << result;
+  LONG result = ztest::removeCorvaneTreeInBothViews();
+  ASSERT_EQ(ERROR_SUCCESS, result);
 }
 
 void importFile(const std::string& path) {

@@ -12,6 +12,7 @@
 #include <zoraku/environment.h>
 #include <zoraku/status.h>
 
+#include "support/registry_views.h"
 #include "support/status.h"
 
 namespace {
@@ -22,8 +23,8 @@ const char kInstaller[] = "SOFTWARE\\Corvane\\Common\\Installer";
 const char kQuellix[] = "SOFTWARE\\Corvane\\Quellix\\CurrentVersion";
 
 void removeCorvaneTree() {
-  LONG result = RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane");
-  ASSERT_TRUE(result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND) << result;
+  LONG result = ztest::removeCorvaneTreeInBothViews();
+  ASSERT_EQ(ERROR_SUCCESS, result);
 }
 
 class RealRegistry : public ::testing::Test {
@@ -31,16 +32,19 @@ class RealRegistry : public ::testing::Test {
   void SetUp() override { removeCorvaneTree(); }
   void TearDown() override { removeCorvaneTree(); }
 
-  void set(const char* key, const char* name, DWORD type, const void* data, DWORD size) {
+  // view 0: the process's own view, as the directories are read; KEY_WOW64_32KEY: the
+  // 32-bit view, where the timeout is read by a process of either width.
+  void set(const char* key, const char* name, DWORD type, const void* data, DWORD size,
+           REGSAM view = 0) {
     HKEY handle;
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0,
-                                             KEY_WRITE, nullptr, &handle, nullptr));
+                                             KEY_WRITE | view, nullptr, &handle, nullptr));
     EXPECT_EQ(ERROR_SUCCESS,
               RegSetValueExA(handle, name, 0, type, static_cast<const BYTE*>(data), size));
     RegCloseKey(handle);
   }
-  void setText(const char* key, const char* name, const std::string& text) {
-    set(key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1));
+  void setText(const char* key, const char* name, const std::string& text, REGSAM view = 0) {
+    set(key, name, REG_SZ, text.c_str(), static_cast<DWORD>(text.size() + 1), view);
   }
   void setWideText(const char* key, const wchar_t* name, const std::wstring& text) {
     HKEY handle;
@@ -51,8 +55,8 @@ class RealRegistry : public ::testing::Test {
                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))));
     RegCloseKey(handle);
   }
-  void setDword(const char* key, const char* name, DWORD value) {
-    set(key, name, REG_DWORD, &value, sizeof value);
+  void setDword(const char* key, const char* name, DWORD value, REGSAM view = 0) {
+    set(key, name, REG_DWORD, &value, sizeof value, view);
   }
 };
 
@@ -141,16 +145,41 @@ TEST_F(RealRegistry, NetworkConfigTimeout) {
   const char* key = "Software\\Corvane\\Quellix\\CurrentVersion";
   EXPECT_EQ(3000u, getNetworkConfigTimeoutMilliseconds());
   EXPECT_EQ(55u, getNetworkConfigTimeoutMilliseconds(55));
-  setText(key, "NetworkConfigTimeout", "9000");
+  setText(key, "NetworkConfigTimeout", "9000", KEY_WOW64_32KEY);
   EXPECT_EQ(3000u, getNetworkConfigTimeoutMilliseconds());
-  setDword(key, "NetworkConfigTimeout", 0);
+  setDword(key, "NetworkConfigTimeout", 0, KEY_WOW64_32KEY);
   EXPECT_EQ(0u, getNetworkConfigTimeoutMilliseconds());
-  setDword(key, "NetworkConfigTimeout", 12000);
+  setDword(key, "NetworkConfigTimeout", 12000, KEY_WOW64_32KEY);
   EXPECT_EQ(12000u, getNetworkConfigTimeoutMilliseconds());
   EXPECT_EQ(12000u, getNetworkConfigTimeoutMilliseconds(55));
   uint64_t eight = 7;
-  set(key, "NetworkConfigTimeout", REG_QWORD, &eight, sizeof eight);
+  set(key, "NetworkConfigTimeout", REG_QWORD, &eight, sizeof eight, KEY_WOW64_32KEY);
   EXPECT_EQ(3000u, getNetworkConfigTimeoutMilliseconds());
+}
+
+// Different values in the two views (on a 32-bit system they are one registry, and the
+// 32-bit view's values, written last, are what it holds): the directories come from the view
+// of the process, the 64-bit one for a 64-bit process, and the timeout from the 32-bit view
+// for either width, as the access masks ask.
+TEST_F(RealRegistry, DirectoriesFromTheProcessViewTimeoutFromThe32BitView) {
+  const char* timeoutKey = "Software\\Corvane\\Quellix\\CurrentVersion";
+  setText(kInstaller, "ORVDIR", "C:\\View64", KEY_WOW64_64KEY);
+  setText(kQuellix, "Path", "C:\\View64\\Quellix", KEY_WOW64_64KEY);
+  setDword(timeoutKey, "NetworkConfigTimeout", 6464, KEY_WOW64_64KEY);
+  setText(kInstaller, "ORVDIR", "C:\\View32", KEY_WOW64_32KEY);
+  setText(kQuellix, "Path", "C:\\View32\\Quellix", KEY_WOW64_32KEY);
+  setDword(timeoutKey, "NetworkConfigTimeout", 3232, KEY_WOW64_32KEY);
+
+  const bool process64 = sizeof(void*) == 8;
+  tStatus status = 0;
+  EXPECT_EQ(process64 ? "C:\\View64" : "C:\\View32", narrow(getOrvDirectoryName, status));
+  EXPECT_EQ(process64 ? L"C:\\View64\\Quellix" : L"C:\\View32\\Quellix",
+            wide(getQuellix32DirectoryName, status));
+  EXPECT_STATUS(0, status);
+  char buffer[64];
+  EXPECT_EQ(10u, copyOrvDirName(sizeof buffer, buffer, 0));
+  EXPECT_STREQ(process64 ? "C:\\View64" : "C:\\View32", buffer);
+  EXPECT_EQ(3232u, getNetworkConfigTimeoutMilliseconds());
 }
 
 }  // namespace

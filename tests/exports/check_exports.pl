@@ -4,31 +4,38 @@
 #   check_exports.pl --target T --list zoraku.exports --tool NM_OR_OBJDUMP [--cxxfilt C++FILT] LIB
 #   check_exports.pl --draft LIBZORAKU_SO_X86_64 ZORAKU_DLL [--objdump OBJDUMP] > zoraku.exports
 #   check_exports.pl --target i686-windows-msvc --list zoraku.exports --tool LLVM_READOBJ
-#                    --cxxfilt LLVM_UNDNAME ZORAKU_DLL
+#                    --cxxfilt LLVM_UNDNAME ZORAKU_DLL        (and x86_64-windows-msvc)
 #
-# T is x86_64-linux, i686-linux (the ELF dynamic symbols, from nm -D --defined-only -C) or
-# i686-windows (the DLL's export table, from objdump -p, demangled). The list holds one
-# demangled name per line, sorted, written in the interface's own vocabulary so that one list
-# serves every target:
-#   i32 u32   the interface's long and unsigned long (long/unsigned long on Windows, int and
-#             unsigned int elsewhere)
-#   size_t    unsigned long on x86-64, unsigned int on i686
+# T is x86_64-linux, i686-linux (the ELF dynamic symbols, from nm -D --defined-only -C),
+# i686-windows or x86_64-windows (the DLL's export table, from objdump -p, demangled). The list
+# holds one demangled name per line, sorted, written in the interface's own vocabulary so that
+# one list serves every target:
+#   i32 u32   the interface's long and unsigned long (long/unsigned long on Windows, also on
+#             64-bit Windows, where long stays 32 bits; int and unsigned int elsewhere)
+#   size_t    unsigned long on x86-64 Linux, unsigned long long on x86-64 Windows, unsigned
+#             int on i686
 #   tWChar    wchar_t on Windows, char16_t elsewhere
-#   int64_t uint64_t, and a literal's uz suffix (a size_t template argument: ul or u)
+#   int64_t uint64_t, and a literal's uz suffix (a size_t template argument: ul, ull or u)
 # Other types stand as they are. The "typeinfo name" that goes with each exported typeinfo on
 # ELF (and not in a DLL) is left out. --draft writes such a list from a 64-bit Linux build and a
 # Windows build of the same sources, resolving each target's spelling against the other's.
 #
-# i686-windows-msvc is the Microsoft-ABI DLL: every listed entity must have its twin under a
+# i686-windows-msvc and x86_64-windows-msvc are the Microsoft-ABI DLLs: every listed entity must
+# have its twin under a
 # Microsoft-decorated name (read by llvm-readobj, demangled by llvm-undname and brought to the
-# list's form), no GNU-mangled name may be exported, and the only names beyond the list are
+# list's form), every function must carry its target's default calling convention (the
+# decorated name records it: __thiscall for i686 members, __cdecl for i686 free functions and
+# for every function on x86-64), no GNU-mangled name may be exported, and the only names beyond
+# the list are
 # the ones that ABI adds for an exported class: its implicit assignment operators and its
 # default-constructor closure. A class's typeinfo has no export of its own there; its twin is
 # the exported vftable, whose slot -1 leads to it.
 #
 # Also checked: the global operator new and delete are exported nowhere (on Linux the version
 # script src/zoraku.map must keep them local: they are looked for, and must be local, in the
-# library's own symbol table), and a Windows DLL is a PE image for i386.
+# library's own symbol table), and a Windows DLL is a PE image of its target's machine. The GNU
+# C++ ABI records no calling convention in a mangled name, so for mingw only the C names could
+# show one (a __stdcall suffix "@N"), and the list, which has none, rules that out.
 use strict;
 use warnings;
 
@@ -42,10 +49,22 @@ my %spelling = (
   'i686-windows-msvc' => {i32 => 'long', u32 => 'unsigned long', size_t => 'unsigned int',
                           tWChar => 'wchar_t', int64_t => '__int64',
                           uint64_t => 'unsigned __int64', uz => ''},
+  'x86_64-windows-msvc' => {i32 => 'long', u32 => 'unsigned long', size_t => 'unsigned __int64',
+                            tWChar => 'wchar_t', int64_t => '__int64',
+                            uint64_t => 'unsigned __int64', uz => ''},
   'i686-windows' => {i32 => 'long', u32 => 'unsigned long', size_t => 'unsigned int',
                      tWChar => 'wchar_t', int64_t => 'long long',
                      uint64_t => 'unsigned long long', uz => 'u'},
+  'x86_64-windows' => {i32 => 'long', u32 => 'unsigned long', size_t => 'unsigned long long',
+                       tWChar => 'wchar_t', int64_t => 'long long',
+                       uint64_t => 'unsigned long long', uz => 'ull'},
 );
+
+# The PE machine each Windows target's DLL is built for, as objdump -f names its format.
+my %pe_format = ('i686-windows' => 'pei-i386', 'x86_64-windows' => 'pei-x86-64');
+
+# Every calling-convention word llvm-undname writes.
+my $convention_word = qr/\b(__(?:cdecl|thiscall|stdcall|fastcall|vectorcall|clrcall|regcall|swift_?call|swift_?async))\b/;
 
 # Symbols that instrumentation adds to every object it compiles; never part of the interface.
 my $instrumentation = qr/^(?:__asan|__odr_asan|__ubsan|__sanitizer|__gcov|__llvm)/;
@@ -132,8 +151,18 @@ sub microsoft_to_list_form {
   return substr($head, $start) . $tail;
 }
 
+# The convention a function must have on the target: on i686 Visual C++'s defaults are
+# __thiscall for members (__cdecl when variadic) and __cdecl for free functions and static
+# members; on x86-64 there is one convention, which the decorated name calls __cdecl.
+sub default_convention {
+  my ($target, $text) = @_;
+  return '__cdecl' if $target =~ /^x86_64/;
+  my $member = $text =~ /^(?:public|protected|private): (?!static )/;
+  return $member && $text !~ /\.\.\.\)/ ? '__thiscall' : '__cdecl';
+}
+
 sub microsoft_exports {
-  my ($readobj, $undname, $dll) = @_;
+  my ($target, $readobj, $undname, $dll) = @_;
   my @mangled = map { /^\s*Name: (\S+)/ ? ($1) : () } run($readobj, '--coff-exports', $dll);
   fail("no exports read from $dll") unless @mangled;
   my @gnu = grep { /^_Z/ } @mangled;
@@ -143,13 +172,13 @@ sub microsoft_exports {
     if ($name !~ /^\?/) { $names{$name} = $name; next; }  # a C name
     my ($text) = grep { /\S/ && $_ ne $name } run($undname, $name);
     fail("$undname cannot demangle $name") if !defined $text || $text =~ /^error/;
-    # Visual C++'s defaults: __thiscall for members (__cdecl when variadic), __cdecl for free
-    # functions and static members.
-    if ($text =~ /\b(__\w+call)\b/) {
+    # A function's decorated name always records its convention; data has none.
+    if ($text =~ $convention_word) {
       my $convention = $1;
-      my $member = $text =~ /^(?:public|protected|private): (?!static )/;
-      my $want = $member && $text !~ /\.\.\.\)/ ? '__thiscall' : '__cdecl';
+      my $want = default_convention($target, $text);
       push @conventions, "$text ($convention, not $want)" if $convention ne $want;
+    } elsif ($text =~ /\)\s*(?:const)?\s*$/ && $text !~ /`vftable'/) {
+      push @conventions, "$text (no calling convention read)";
     }
     $names{microsoft_to_list_form($text)} = $name;
   }
@@ -160,11 +189,16 @@ sub microsoft_exports {
 
 sub check_microsoft {
   my (%o) = @_;
-  my %exports = microsoft_exports($o{tool}, $o{cxxfilt}, $o{library});
+  my %machine = ('i686-windows-msvc' => 'COFF-i386', 'x86_64-windows-msvc' => 'COFF-x86-64');
+  my @header = run($o{tool}, '--file-headers', $o{library});
+  my ($format) = grep { /^Format: / } @header;
+  fail("$o{library} is not a $machine{$o{target}} image (" . ($format // 'no format read') . ")")
+    unless defined $format && $format =~ /^Format: \Q$machine{$o{target}}\E\s*$/;
+  my %exports = microsoft_exports($o{target}, $o{tool}, $o{cxxfilt}, $o{library});
   my @documented = read_list($o{list});
   my (%twin, @missing);
   for my $entry (@documented) {
-    my $spelled = to_target($entry, 'i686-windows-msvc');
+    my $spelled = to_target($entry, $o{target});
     $spelled =~ s/^typeinfo for /vtable for /;
     if (exists $exports{$spelled}) { $twin{$spelled} = 1; } else { push @missing, $entry; }
   }
@@ -174,7 +208,7 @@ sub check_microsoft {
                                                            keys %exports);
   if (@missing) {
     print "Listed, but $o{library} exports no Microsoft-decorated twin:\n";
-    print "  - $_\n    " . to_target($_, 'i686-windows-msvc') . "\n" for @missing;
+    print "  - $_\n    " . to_target($_, $o{target}) . "\n" for @missing;
   }
   if (@unexpected) {
     print "Exported by $o{library} but not listed:\n";
@@ -215,7 +249,7 @@ sub check_operator_new {
     print "  $_\n" for @global;
     $ok = 0;
   }
-  return $ok if $target =~ /^i686-windows/;
+  return $ok if $target =~ /-windows/;
   # The library defines its own operator new and delete; the version script keeps them local.
   my @defined = grep { /^\S+\s+[A-Za-z]\s+operator (?:new|delete)\b/ } run($tool, '-C', $library);
   if (!@defined) {
@@ -234,12 +268,12 @@ sub check {
   my (%o) = @_;
   my $target = $o{target};
   fail("unknown target '$target'") unless $spelling{$target};
-  check_microsoft(%o) if $target eq 'i686-windows-msvc';
+  check_microsoft(%o) if $target =~ /-windows-msvc$/;
   my @exports;
-  if ($target eq 'i686-windows') {
+  if ($pe_format{$target}) {
     my @header = run($o{tool}, '-f', $o{library});
-    fail("$o{library} is not a PE image for i386:\n" . join("\n", @header))
-      unless grep { /file format pei?-i386/ } @header;
+    fail("$o{library} is not a $pe_format{$target} image:\n" . join("\n", @header))
+      unless grep { /file format \Q$pe_format{$target}\E\s*$/ } @header;
     @exports = pe_exports($o{tool}, $o{cxxfilt}, $o{library});
   } else {
     @exports = elf_exports($o{tool}, $o{library});

@@ -225,10 +225,13 @@ TEST(PackageMain, TheModuleDescriptor) {
   std::string identity = descriptor.buildIdentity;
   std::regex shape(
       "2\\.3\\.0f0 [0-9]{4}/[01][0-9]/[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] "
-      "zoraku/(win32U/i386|linux/x86_64|linux/i386)/(mingw-gcc|gcc|clang)[0-9]+\\.[0-9]+/"
-      "(release|debug)");
+      "zoraku/(win32U/i386|win32U/x86_64|linux/x86_64|linux/i386)/(mingw-gcc|gcc|clang)"
+      "[0-9]+\\.[0-9]+/(release|debug)");
   EXPECT_TRUE(std::regex_match(identity, shape)) << identity;
-#if defined(_WIN32)
+  // The processor is the process's own: the Win32 API keeps its name at 64 bits.
+#if defined(_WIN32) && defined(__x86_64__)
+  EXPECT_NE(std::string::npos, identity.find(" zoraku/win32U/x86_64/mingw-gcc")) << identity;
+#elif defined(_WIN32)
   EXPECT_NE(std::string::npos, identity.find(" zoraku/win32U/i386/mingw-gcc")) << identity;
 #endif
 }

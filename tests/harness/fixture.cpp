@@ -169,9 +169,43 @@ tConfiguration::tConfiguration(const tScratch& scratch) {
   clear();
 }
 
+#if defined(_WIN32)
+namespace {
+
+// Both views of a 64-bit registry, as the .reg store holds both: a 64-bit process reads the
+// directories from the native view and the timeout from the 32-bit one. On a 32-bit system
+// both flags name the one registry there is.
+const REGSAM kViews[2] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
+
+bool setValueInViews(const char* key, const char* name, DWORD type, const BYTE* data,
+                     DWORD size) {
+  bool ok = true;
+  for (REGSAM view : kViews) {
+    HKEY handle;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE | view, nullptr,
+                        &handle, nullptr) != ERROR_SUCCESS) {
+      ok = false;
+      continue;
+    }
+    ok = RegSetValueExA(handle, name, 0, type, data, size) == ERROR_SUCCESS && ok;
+    RegCloseKey(handle);
+  }
+  return ok;
+}
+
+}  // namespace
+#endif
+
 void tConfiguration::clear() {
 #if defined(_WIN32)
-  RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane");
+  for (REGSAM view : kViews) {
+    HKEY software;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | view, &software) ==
+        ERROR_SUCCESS) {
+      RegDeleteTreeA(software, "Corvane");
+      RegCloseKey(software);
+    }
+  }
 #else
   int fd = open(store_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (fd >= 0) {
@@ -210,15 +244,8 @@ bool tConfiguration::append(const char* key, const char* line) {
 
 bool tConfiguration::setText(const char* key, const char* name, const char* value) {
 #if defined(_WIN32)
-  HKEY handle;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle,
-                      nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
-  LONG result = RegSetValueExA(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                               static_cast<DWORD>(length(value) + 1));
-  RegCloseKey(handle);
-  return result == ERROR_SUCCESS;
+  return setValueInViews(key, name, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                         static_cast<DWORD>(length(value) + 1));
 #else
   tText line;
   line.addChar('"').add(name).add("\"=\"");
@@ -233,16 +260,9 @@ bool tConfiguration::setText(const char* key, const char* name, const char* valu
 
 bool tConfiguration::setNumber(const char* key, const char* name, uint32_t value) {
 #if defined(_WIN32)
-  HKEY handle;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &handle,
-                      nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
   DWORD number = value;
-  LONG result = RegSetValueExA(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                               sizeof number);
-  RegCloseKey(handle);
-  return result == ERROR_SUCCESS;
+  return setValueInViews(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                         sizeof number);
 #else
   tText line;
   line.addChar('"').add(name).add("\"=dword:").addUnsigned(value, 16, 8);

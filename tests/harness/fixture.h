@@ -38,7 +38,8 @@ bool getEnvironment(const char* name, tText& out);
 
 // The configuration of the environment functions: Windows' registry under
 // HKEY_LOCAL_MACHINE\SOFTWARE\Corvane, elsewhere a .reg store in the scratch folder that
-// ZORAKU_REGISTRY names, with every value in both views. clear() removes it all.
+// ZORAKU_REGISTRY names, with every value in both views (the 32-bit and the 64-bit one), so a
+// process of either width finds it. clear() removes it all.
 class tConfiguration {
  public:
   explicit tConfiguration(const tScratch& scratch);

@@ -29,7 +29,12 @@ const char kLibraryFileName[] = "libzoraku.so.2";
 // The exported names the programs look up, in the ABI they are built for.
 #if defined(_WIN32) && !defined(__MINGW32__)
 const char kLoadStatusName[] = "?getModuleLoadStatus@nZORAK100@@YAJXZ";
+// A 64-bit pointer is marked "E" in a decorated name.
+#if defined(_M_X64)
+const char kCounterName[] = "?gCPUCycleCounter@nZORAK100@@3QEBVtCPUCycleCounter@1@EB";
+#else
 const char kCounterName[] = "?gCPUCycleCounter@nZORAK100@@3QBVtCPUCycleCounter@1@B";
+#endif
 #else
 const char kLoadStatusName[] = "_ZN9nZORAK10019getModuleLoadStatusEv";
 const char kCounterName[] = "_ZN9nZORAK10016gCPUCycleCounterE";

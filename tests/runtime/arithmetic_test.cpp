@@ -3,8 +3,10 @@
 // checked against a reference that uses 32-bit arithmetic only, over a table of edge values in
 // all pairs and many operands of every bit length; where the helpers exist they are also called
 // directly, since the compiler inlines multiplication and shifts. Elsewhere the same checks
-// hold the reference against the native operators. Also a frame of many pages, which the
-// stack probe must grow page by page. Needs no C++ standard library.
+// hold the reference against the native operators (x86-64 needs no helpers: its 64-bit
+// division is an instruction). Also a frame of many pages, which the stack probe must grow
+// page by page, and on x86-64 the Microsoft-ABI probe called directly, which must keep RSP and
+// every register but R10 and R11. Needs no C++ standard library.
 #include <stdint.h>
 #include <stdio.h>
 
@@ -94,6 +96,24 @@ uint64_t callShift(void (*helper)(), uint64_t value, unsigned count) {
   uint64_t result;
   __asm__ volatile("call *%3" : "=A"(result) : "A"(value), "c"(count), "r"(helper) : "cc", "memory");
   return result;
+}
+#endif
+
+#if defined(_MSC_VER) && defined(_M_X64)
+// x86-64's probe keeps RSP and every register but R10 and R11 (RAX, the size, included).
+extern "C" void helperChkstk() __asm__("__chkstk");
+bool probeKeepsRegisters(uint64_t size) {
+  uint64_t rax = size, rcx = 0x1111111111111111ull, rdx = 0x2222222222222222ull, before, after;
+  register uint64_t r8 __asm__("r8") = 0x3333333333333333ull;
+  register uint64_t r9 __asm__("r9") = 0x4444444444444444ull;
+  __asm__ volatile("movq %%rsp, %[before]\n\tcallq *%[probe]\n\tmovq %%rsp, %[after]"
+                   : [before] "=&r"(before), [after] "=&r"(after), "+a"(rax), "+c"(rcx),
+                     "+d"(rdx), "+r"(r8), "+r"(r9)
+                   : [probe] "r"(&helperChkstk)
+                   : "r10", "r11", "cc", "memory");
+  return before == after && rax == size && rcx == 0x1111111111111111ull &&
+         rdx == 0x2222222222222222ull && r8 == 0x3333333333333333ull &&
+         r9 == 0x4444444444444444ull;
 }
 #endif
 
@@ -211,6 +231,16 @@ int main() {
     ++gFailures;
     printf("FAIL a frame of 256 KiB\n");
   }
+#if defined(_MSC_VER) && defined(_M_X64)
+  const uint64_t probeSizes[] = {4096, 4097, 8192, 12345, 64 * 1024, 200 * 1024};
+  for (uint64_t size : probeSizes) {
+    ++gChecks;
+    if (!probeKeepsRegisters(size)) {
+      ++gFailures;
+      printf("FAIL __chkstk for %u bytes changed a register it must keep\n", unsigned(size));
+    }
+  }
+#endif
   const uint64_t edges[] = {0, 1, 2, 3, 7, 10, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
                             0x100000000ull, 0x100000001ull, 0x1FFFFFFFFull, 0xFFFFFFFF00000000ull,
                             0x123456789ABCDEF0ull, 0x8000000000000000ull, 0x7FFFFFFFFFFFFFFFull,

@@ -86,9 +86,10 @@ endif()
 # The configuration: a file natively, the prefix's registry under Wine.
 # In a 64-bit prefix reg works as the 64-bit reg of 64-bit Windows (/reg:64; Wine may start the
 # 32-bit one, which would put every key in the 32-bit view): SOFTWARE\Corvane is the 64-bit
-# view there, and the 32-bit view is SOFTWARE\WOW6432Node.
+# view there, and the 32-bit view is SOFTWARE\WOW6432Node. The win64 builds' emulator
+# (wine-run-win64.sh) always works in that prefix.
 set(reg_view "")
-if(EMULATOR AND "$ENV{ZORAKU_WINE_ARCH}" STREQUAL "win64")
+if(EMULATOR AND ("$ENV{ZORAKU_WINE_ARCH}" STREQUAL "win64" OR EMULATOR MATCHES "-win64\\.sh$"))
   set(reg_view /reg:64)
 endif()
 macro(delete_wine_configuration)

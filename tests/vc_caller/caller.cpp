@@ -165,7 +165,9 @@ class tTimerTimeoutSpinPrecise {
 };
 
 // The bus interface: its 41 operations in the order of the table, each under a name of this
-// caller's own (the table leaves most unnamed), with the documented parameters.
+// caller's own (the table leaves most unnamed), with the documented parameters: a status, an
+// address, a buffer, a handler or its context is a pointer (64 bits in a 64-bit caller), every
+// other word a 32-bit unsigned long.
 class tValue32 {
  public:
   unsigned long value;
@@ -173,7 +175,7 @@ class tValue32 {
 class iBus {
  public:
   virtual tValue32 op01() { return tValue32(); }
-  virtual void op02(unsigned long) {}
+  virtual void op02(long*) {}
   virtual unsigned long op03(unsigned long, long*) { return 0; }
   virtual u64 op04(unsigned long, unsigned long, unsigned long, long*) { return 0; }
   virtual void op05(unsigned long, unsigned long, long*) {}
@@ -202,23 +204,22 @@ class iBus {
   virtual unsigned long read32Window(unsigned long, unsigned long, unsigned long, long*) { return 0; }
   virtual unsigned long read32Address(void*, unsigned long, long*) { return 0; }
   virtual u64 read64Window(unsigned long, unsigned long, unsigned long, long*) { return 0; }
-  virtual unsigned long op29(unsigned long) { return 0; }
-  virtual unsigned long op30(unsigned long, unsigned long, unsigned long, unsigned long,
-                             unsigned long) { return 0; }
+  virtual unsigned long op29(long*) { return 0; }
+  virtual void* op30(unsigned long, unsigned long, unsigned long, u64*, long*) { return 0; }
   virtual void* getMappedAddress(unsigned long, unsigned long, unsigned long, long*) { return 0; }
-  virtual unsigned long op32(unsigned long, unsigned long, unsigned long, unsigned long,
-                             unsigned long, unsigned long, unsigned long) { return 0; }
-  virtual unsigned long op33(unsigned long, unsigned long, unsigned long, unsigned long,
-                             unsigned long) { return 0; }
-  virtual unsigned long op34(unsigned long, unsigned long, unsigned long, unsigned long) { return 0; }
-  virtual unsigned long op35(unsigned long, unsigned long, unsigned long, unsigned long,
-                             unsigned long, unsigned long) { return 0; }
-  virtual unsigned long op36(unsigned long, unsigned long, unsigned long) { return 0; }
-  virtual unsigned long op37(unsigned long) { return 0; }
+  virtual unsigned long op32(unsigned long, unsigned long, unsigned long, void*, unsigned long,
+                             unsigned long, long*) { return 0; }
+  virtual unsigned long op33(unsigned long, void (*)(void*, unsigned long), void*, unsigned long,
+                             long*) { return 0; }
+  virtual unsigned long op34(unsigned long, unsigned long, unsigned long, long*) { return 0; }
+  virtual unsigned long op35(unsigned long, void*, unsigned long, unsigned long, unsigned long,
+                             long*) { return 0; }
+  virtual unsigned long op36(unsigned long, unsigned long, long*) { return 0; }
+  virtual unsigned long op37(long*) { return 0; }
   virtual unsigned long op38() { return 0; }
   virtual ~iBus() {}
-  virtual void op40(unsigned long, unsigned long, unsigned long, unsigned long) {}
-  virtual void op41(unsigned long, unsigned long, unsigned long, unsigned long) {}
+  virtual void op40(unsigned long, unsigned long, unsigned long, long*) {}
+  virtual void op41(void*, unsigned long, unsigned long, long*) {}
 };
 class tMemMappedBus : public iBus {
  public:
@@ -336,34 +337,55 @@ static void versions() {
   CHECK(status == kStatusVersionTooNew);
 }
 
-static bool setValue(const char* key, const char* name, DWORD type, const void* data, DWORD size) {
+// view: 0 for the process's own view, where the directories are read; KEY_WOW64_32KEY for
+// the timeout, which is read from the 32-bit view by a caller of either width.
+static bool setValue(const char* key, const char* name, DWORD type, const void* data, DWORD size,
+                     REGSAM view) {
   HKEY handle;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, 0, 0, KEY_WRITE, 0, &handle, 0) != 0) return false;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, 0, 0, KEY_WRITE | view, 0, &handle, 0) != 0) {
+    return false;
+  }
   LONG result = RegSetValueExA(handle, name, 0, type, static_cast<const BYTE*>(data), size);
   RegCloseKey(handle);
   return result == 0;
 }
 
+// HKEY_LOCAL_MACHINE\SOFTWARE\Corvane in both views (one registry on a 32-bit system).
+static void removeConfiguration() {
+  const REGSAM views[2] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
+  for (int i = 0; i < 2; ++i) {
+    HKEY software;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | views[i], &software) == 0) {
+      RegDeleteTreeA(software, "Corvane");
+      RegCloseKey(software);
+    }
+  }
+}
+
 static void environment() {
   const char orv[] = "C:\\VC\\Orv";
   DWORD timeout = 2468;
-  CHECK(setValue("SOFTWARE\\Corvane\\Common\\Installer", "ORVDIR", REG_SZ, orv, sizeof orv));
+  CHECK(setValue("SOFTWARE\\Corvane\\Common\\Installer", "ORVDIR", REG_SZ, orv, sizeof orv, 0));
   CHECK(setValue("Software\\Corvane\\Quellix\\CurrentVersion", "NetworkConfigTimeout", REG_DWORD,
-                 &timeout, sizeof timeout));
+                 &timeout, sizeof timeout, KEY_WOW64_32KEY));
   char b[32];
   CHECK(copyOrvDirName(sizeof b, b, 0) == sizeof orv && strcmp(b, orv) == 0);
   CHECK(copyOrvDirName(4, b, 0) == sizeof orv);
   CHECK(copyQuellixDirName(sizeof b, b, -1) == 0);
   CHECK(getNetworkConfigTimeoutMilliseconds() == 2468 &&
         getNetworkConfigTimeoutMilliseconds(5) == 2468);
-  RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane");
+  removeConfiguration();
   CHECK(copyOrvSharedDirName(sizeof b, b, 0) == 0);
   CHECK(getNetworkConfigTimeoutMilliseconds() == 3000 &&
         getNetworkConfigTimeoutMilliseconds(5) == 5);
+  // Only a 32-bit caller on a 64-bit system (the 64-bit Wine prefix) is a WoW64 process; a
+  // 64-bit caller answers the version, as a 32-bit one does on a 32-bit system.
   char arch[16] = "";
   GetEnvironmentVariableA("ZORAKU_WINE_ARCH", arch, sizeof arch);
-  tPlatform expected = strcmp(arch, "win64") == 0 ? kPlatformWow64 : kPlatformWindowsVistaOrLater;
-  CHECK(tPlatformInfo::getPlatform() == expected);
+  bool wow64 = sizeof(void*) == 4 && strcmp(arch, "win64") == 0;
+  CHECK(tPlatformInfo::getPlatform() == (wow64 ? kPlatformWow64 : kPlatformWindowsVistaOrLater));
+  BOOL system = !wow64;
+  CHECK(IsWow64Process(GetCurrentProcess(), &system) && (system != FALSE) == wow64);
 }
 
 static void timing() {
@@ -386,6 +408,12 @@ static void timing() {
   status = 0;
   tTimerTimeoutSpinPrecise counted(90000000ul, 1, &status);
   CHECK(status == 0);
+  // The fields where the table puts them, as the library wrote them: five 32-bit words (start
+  // count, elapsed count, timeout count, running flag, spare word) at either width.
+  unsigned long words[5];
+  CHECK(sizeof counted == sizeof words);
+  memcpy(words, &counted, sizeof words);
+  CHECK(words[1] == 0 && words[2] == 90000000ul && words[3] == 1 && words[4] == 0);
   counted.start(&status);
   CHECK(status == kStatusInvalidState);
   status = 0;
@@ -407,6 +435,9 @@ static void bus() {
   tMemMappedBus memory(0x0DEF0001, window1, sizeof window1, window2, sizeof window2, 0, 0, 0, 0,
                        0, 0, 0, 0, &status);
   CHECK(status < 0);
+  // The table's fields after the vtable pointer: two pointers and six windows of a pointer and
+  // a 32-bit size, each window padded to two pointers: 60 bytes at 32 bits, 120 at 64.
+  CHECK(sizeof memory == (sizeof(void*) == 8 ? 120u : 60u));
   iBus* volatile through = &memory;
   iBus* bus = through;
   status = 0;
@@ -425,9 +456,15 @@ static void bus() {
         bus->read32Third(3, 1, 0, 0, &status) == 0xFFFFFFFFul &&
         bus->read32Window(3, 1, 0, &status) == 0xFFFFFFFFul);
   CHECK(bus->read64Window(3, 1, 0, &status) == 18446744073709551615ull && status == 0);
-  CHECK(bus->op01().value == 0 && bus->op38() == 0 && bus->op29(0) == 0);
-  bus->op40(0, 0, 0, 0);
-  bus->op41(0, 0, 0, 0);
+  CHECK(bus->op01().value == 0 && bus->op38() == 0 && bus->op29(&status) == 0);
+  u64 busAddress(0x5A5A);
+  CHECK(bus->op30(64, 8, 0, &busAddress, &status) == 0 && busAddress == 0x5A5Aull);
+  CHECK(bus->op32(3, 1, 0, window2, 2, 4, &status) == 0 && window2[0] == 0);
+  CHECK(bus->op35(0, window2, 8, 0, 1, &status) == 0 && bus->op36(1, 10, &status) == 0 &&
+        bus->op37(&status) == 0 && status == 0);
+  bus->op02(&status);
+  bus->op40(0, 1, 0, &status);
+  bus->op41(window2, 8, 1, &status);
   CHECK(bus->read32Address(window1, 4, 0) == 0xA5A5F00Dul);  // still there after 40 and 41
 }
 

@@ -1,12 +1,16 @@
 # Writes the registry the way a 64-bit host's installers leave it, then runs views_check.
-#   -DEMULATOR=<wine-run.sh> -DPROGRAM=<views_check.exe>
-# In the 64-bit prefix (ZORAKU_WINE_ARCH=win64) reg is the 64-bit program: /reg:32 and
-# /reg:64 write each view, with different values; in the 32-bit prefix there is one view.
+#   -DEMULATOR=<wine-run.sh> -DPROGRAM=<views_check.exe> -DPOINTER_SIZE=<4 or 8>
+# In the 64-bit prefix (ZORAKU_WINE_ARCH=win64, always for a 64-bit program) /reg:32 and
+# /reg:64 write each view, with different values; in the 32-bit prefix there is one view. A
+# 32-bit program in the 64-bit prefix is a WoW64 process; a 64-bit one is native there.
 cmake_minimum_required(VERSION 3.25)
 set(root "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane")
 set(installer "${root}\\Common\\Installer")
 set(quellix "${root}\\Quellix\\CurrentVersion")
-if("$ENV{ZORAKU_WINE_ARCH}" STREQUAL "win64")
+if(POINTER_SIZE EQUAL 8)
+  set(views /reg:32 /reg:64)
+  set(case views.native64)
+elseif("$ENV{ZORAKU_WINE_ARCH}" STREQUAL "win64")
   set(views /reg:32 /reg:64)
   set(case views.wow64)
 else()

@@ -1,7 +1,9 @@
 // Which registry view the library reads, and which platform it reports, in the Wine prefix the
 // test runs in (views.cmake writes the registry first). In the 64-bit prefix the two views
-// hold different values and a 32-bit module must answer from the 32-bit view, as on 64-bit
-// Windows, and report kPlatformWow64; in the 32-bit prefix there is one view.
+// hold different values: a 32-bit module must answer from the 32-bit view, as on 64-bit
+// Windows, and report kPlatformWow64; a 64-bit module reads the directories from its own
+// (64-bit) view and the timeout from the 32-bit one, as its access masks ask, and reports the
+// version (it is no WoW64 process). In the 32-bit prefix there is one view.
 #include <windows.h>
 
 #include <zoraku/environment.h>
@@ -34,7 +36,8 @@ const char* narrowed(const C* wide, char* out, size_t size) {
   return out;
 }
 
-// Every form of every directory, and the timeout, answer the values of the given tag.
+// Every form of every directory answers the values of the given tag, and the timeout is the
+// given one.
 void expectValuesOf(const char* tag, u32 timeout) {
   zcheck::tText orv, shared, quellix;
   orv.add("C:\\").add(tag).add("\\Orv");
@@ -75,15 +78,30 @@ void expectValuesOf(const char* tag, u32 timeout) {
   ZCHECK_EQ(timeout, getNetworkConfigTimeoutMilliseconds(17));
 }
 
-void viewsOfTheWow64Prefix() {
-  // The registry really holds two views here, or the case would prove nothing.
+// Whichever view each value comes from, the registry holds two: the case proves nothing else.
+void expectTwoViews() {
   char view32[64], view64[64];
   readView(KEY_WOW64_32KEY, view32, sizeof view32);
   readView(KEY_WOW64_64KEY, view64, sizeof view64);
   ZCHECK_STREQ("C:\\View32\\Orv", view32);
   ZCHECK_STREQ("C:\\View64\\Orv", view64);
+}
+
+void viewsOfTheWow64Prefix() {
+  ZCHECK_OR_RETURN(sizeof(void*) == 4);
+  expectTwoViews();
   expectValuesOf("View32", 3232);
   ZCHECK_EQ(kPlatformWow64, tPlatformInfo::getPlatform());
+}
+
+void viewsOfA64BitProcess() {
+  ZCHECK_OR_RETURN(sizeof(void*) == 8);
+  expectTwoViews();
+  expectValuesOf("View64", 3232);
+  ZCHECK_EQ(kPlatformWindowsVistaOrLater, tPlatformInfo::getPlatform());
+  BOOL wow64 = TRUE;
+  ZCHECK(IsWow64Process(GetCurrentProcess(), &wow64));
+  ZCHECK_EQ(FALSE, wow64);
 }
 
 void viewOfThe32BitPrefix() {
@@ -93,6 +111,7 @@ void viewOfThe32BitPrefix() {
 
 const zcheck::tCase kCases[] = {
     {"views.wow64", viewsOfTheWow64Prefix},
+    {"views.native64", viewsOfA64BitProcess},
     {"views.single", viewOfThe32BitPrefix},
 };
 

@@ -238,10 +238,14 @@ std::string fromNarrow(const std::string& narrow) {
 std::string narrowCodePageName() { return "code page " + std::to_string(GetACP()); }
 
 tOtherView dwordInSixtyFourBitView(const std::string& key, const std::string& name) {
-  // Only a 32-bit process on 64-bit Windows has another view; elsewhere the flag is ignored
-  // and the one view is the one the library reads.
+  // A 64-bit process, and a 32-bit one on 64-bit Windows, have another view than the 32-bit one
+  // the timeout is read from; on 32-bit Windows the flag is ignored and the one view is the
+  // one the library reads.
   BOOL wow64 = FALSE;
-  if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return kOtherViewNone;
+  const bool process64 = sizeof(void*) == 8;
+  if (!process64 && (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)) {
+    return kOtherViewNone;
+  }
   HKEY opened = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, toWide(key).c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
                     &opened) != ERROR_SUCCESS) {
