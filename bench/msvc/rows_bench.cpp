@@ -1,5 +1,5 @@
 // Benchmarks of the Microsoft-ABI build, where neither Google Benchmark nor the C++ standard
-// library exists: the counter read and two conversions, each of ours beside a baseline in the
+// library exists: the counter read, two conversions and the fixed-width digits, each of ours beside a baseline in the
 // same run, timed with QueryPerformanceCounter (wall clock) and printed as the rows of
 // docs/benchmarks.md (CASE/ours beside CASE/BASELINE, time per iteration, ratio).
 //   rows_bench [--min-time SECONDS]   default 0.05 s per case
@@ -89,6 +89,50 @@ uint64_t plainFromCycles(uint64_t cycles, unsigned unit) {
   return result + (remainder != 0 ? 1 : 0);
 }
 
+// The C runtime's _ultoa with the same zeros in front or cut to the last width digits: what a
+// caller writes without paditoa (std::to_chars does not exist here).
+char* ultoaPad(char* text, uint32_t value, uint32_t width, unsigned radix) {
+  char digits[33];
+  _ultoa(value, digits, int(radix));
+  const size_t length = strlen(digits);
+  if (length >= width) {
+    memcpy(text, digits + (length - width), width);
+  } else {
+    memset(text, '0', width - length);
+    memcpy(text + (width - length), digits, length);
+  }
+  text[width] = '\0';
+  return text + width;
+}
+
+volatile uint32_t gPadValue = 0xFFFFFFFFu;
+
+struct tPadRow {
+  const char* name;
+  uint32_t width;
+  unsigned radix;
+};
+
+void padRows() {
+  static const tPadRow kRows[] = {
+      {"paditoa/r10_w10_long", 10, 10}, {"paditoa/r10_w4_cut", 4, 10},
+      {"paditoa/r16_w8_long", 8, 16},   {"paditoa/r2_w32_long", 32, 2},
+      {"paditoa/r7_w12_long", 12, 7},   {"paditoa/r36_w7_long", 7, 36},
+  };
+  for (const tPadRow& r : kRows) {
+    static char text[40];
+    const uint32_t width = r.width;
+    const unsigned radix = r.radix;
+    const double ours = perIteration([&](uint64_t) {
+      return uint64_t(paditoa(text, gPadValue, width, radix) - text) + uint64_t(text[0]);
+    });
+    const double runtime = perIteration([&](uint64_t) {
+      return uint64_t(ultoaPad(text, gPadValue, width, radix) - text) + uint64_t(text[0]);
+    });
+    row(r.name, "ultoa_pad", ours, runtime);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,5 +169,6 @@ int main(int argc, char** argv) {
   ours = perIteration([](uint64_t i) { return uint64_t(xatoul(texts[i & 3])); });
   double runtime = perIteration([](uint64_t i) { return uint64_t(strtoul(texts[i & 3], nullptr, 0)); });
   row("xatoul/mixed", "strtoul", ours, runtime);
+  padRows();
   return 0;
 }

@@ -155,6 +155,26 @@ inline void fillZeros(char* at, size_t count) {
   }
 }
 
+// Fewer than 16 bytes, in at most two overlapping moves each way (a memcpy of unknown size is a
+// call).
+inline void copyShort(char* to, const char* from, size_t count) {
+  if (count >= 8) {
+    uint64_t head, tail;
+    memcpy(&head, from, 8);
+    memcpy(&tail, from + count - 8, 8);
+    memcpy(to, &head, 8);
+    memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    uint32_t head, tail;
+    memcpy(&head, from, 4);
+    memcpy(&tail, from + count - 4, 4);
+    memcpy(to, &head, 4);
+    memcpy(to + count - 4, &tail, 4);
+  } else {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+  }
+}
+
 // ---- Powers of two: exactly count low digits, ending at end (leading zeros included), so a
 // width needs no length first.
 
@@ -295,7 +315,7 @@ inline void padDecimal(char* buffer, uint32_t value, uint32_t width) {
   } else {
     char digits[10];
     putDecimal32(digits, value);
-    memcpy(buffer, digits + (length - width), width);
+    copyShort(buffer, digits + (length - width), width);  // width < length <= 10
   }
 }
 
