@@ -9,7 +9,8 @@
 # RUNS defaults to 5. ZORAKU_BEFORE=DIR adds the same rows of an older build: DIR holds its
 # numeric_bench (numeric_bench.exe on win32) and, natively, its paditoa_count; its runs
 # alternate with this build's. The table is Markdown, headed by the CPU model and the load
-# average before and after. Needs python3 and, natively, valgrind (scripts/packages.sh).
+# average before and after. ZORAKU_BENCH_MIN_TIME=SECONDS sets each row's minimum time (the
+# program's own default otherwise). Needs python3 and, natively, valgrind (scripts/packages.sh).
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 preset=${1:-posix}
@@ -23,6 +24,8 @@ esac
 case $runs in ''|*[!0-9]*|0) echo "paditoa-figures.sh: RUNS must be a positive number" >&2; exit 2 ;; esac
 bin="$root/build/$preset/bin"
 before=${ZORAKU_BEFORE:-}
+min_time=()
+[ -z "${ZORAKU_BENCH_MIN_TIME:-}" ] || min_time=(--benchmark_min_time="$ZORAKU_BENCH_MIN_TIME")
 [ -x "$bin/numeric_bench$exe" ] || { echo "paditoa-figures.sh: build $preset first ($bin/numeric_bench$exe)" >&2; exit 1; }
 
 runner=()
@@ -40,7 +43,7 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((run = 1; run <= runs; run++)); do
   for build in after before; do
     if [ "$build" = after ]; then dir=$bin; else [ -n "$before" ] || continue; dir=$before; fi
-    "${runner[@]}" "$dir/numeric_bench$exe" --benchmark_filter='^paditoa/' \
+    "${runner[@]}" "$dir/numeric_bench$exe" --benchmark_filter='^paditoa/' "${min_time[@]}" \
         > "$work/$build.$run.txt" 2>/dev/null || { echo "paditoa-figures.sh: $dir/numeric_bench$exe failed" >&2; exit 1; }
   done
 done
