@@ -67,6 +67,8 @@ one_run() {
   fi
 }
 export -f one_run
+# Every crash counts here: no second start (scripts/wine-run.sh).
+export ZORAKU_WINE_RETRY=0
 seq 1 "$count" | xargs -P "$jobs" -I{} bash -c 'one_run "$@"' _ "$keep" {} \
     "$root/scripts/wine-run.sh" "$path" "$@" > "$keep/statuses.txt"
 failed=0

@@ -20,4 +20,16 @@ fi
 source "$(dirname "${BASH_SOURCE[0]}")/wine-env.sh"
 mkdir -p "$(dirname "$WINEPREFIX")"
 # DLLs live beside the executables (bin/); Wine searches the program's own folder first.
-exec wine "$@"
+# Wine 8.0 itself may die of SIGSEGV in its signal handler while a program with a second
+# thread ends (docs/reliability.md, the bus crash): exit status 139, after the program's work
+# is done. Such a run is started once more, with a line on stderr. A fault of the program is a
+# Windows exception (exit status 5 with Wine's page-fault message), never 139.
+# ZORAKU_WINE_RETRY=0 turns the second start off.
+wine "$@"
+status=$?
+if [ $status -eq 139 ] && [ "${ZORAKU_WINE_RETRY:-1}" != 0 ]; then
+  echo "wine-run: Wine ended with signal 11 (its own crash, docs/reliability.md); starting ${1:-the program} once more" >&2
+  wine "$@"
+  status=$?
+fi
+exit $status

@@ -1,8 +1,9 @@
 // The tool's OS calls on Windows: wide calls throughout, so that no text ever passes the
 // ANSI code page's best-fit conversion on its way in or out.
-#include <shellapi.h>
 #include <stdlib.h>
 #include <windows.h>
+// shellapi.h needs the types of windows.h before it.
+#include <shellapi.h>
 
 #include <zoraku/filesystem.h>
 
