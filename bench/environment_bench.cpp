@@ -355,6 +355,57 @@ void BM_getNetworkConfigTimeoutMilliseconds(benchmark::State& state) {
 }
 BENCHMARK(BM_getNetworkConfigTimeoutMilliseconds)->Name("timeout_lookup/ours");
 
+#if !defined(_WIN32)
+// `environment_bench --repeat FORM N`: N lookups of one form and nothing else, for an
+// instruction count per lookup that does not depend on load (callgrind at N and at 0, the
+// difference over N). FORM: open_read_close, copy, narrow, wide, timeout.
+int repeatLookups(const char* form, long count) {
+  storePath();
+  char buffer[4096];
+  long found = 0;
+  for (long i = 0; i < count; ++i) {
+    if (std::strcmp(form, "open_read_close") == 0) {
+      int fd = open(storePath().c_str(), O_RDONLY | O_CLOEXEC);
+      found += read(fd, buffer, sizeof buffer) > 0;
+      close(fd);
+    } else if (std::strcmp(form, "copy") == 0) {
+      found += copyOrvDirName(sizeof buffer, buffer, 0) > 1;
+    } else if (std::strcmp(form, "narrow") == 0) {
+      tString directory;
+      tStatus status = 0;
+      getOrvDirectoryName(directory, status);
+      found += status == 0 && directory.size() != 0;
+    } else if (std::strcmp(form, "wide") == 0) {
+      tWString directory;
+      tStatus status = 0;
+      getOrvDirectoryName(directory, status);
+      found += status == 0 && directory.size() != 0;
+    } else if (std::strcmp(form, "timeout") == 0) {
+      found += getNetworkConfigTimeoutMilliseconds() == 5000;
+    } else {
+      std::fprintf(stderr, "unknown form %s\n", form);
+      return 2;
+    }
+  }
+  if (found != count) {
+    std::fprintf(stderr, "%ld of %ld lookups found their value\n", found, count);
+    return 1;
+  }
+  return 0;
+}
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+#if !defined(_WIN32)
+  if (argc == 4 && std::strcmp(argv[1], "--repeat") == 0) {
+    return repeatLookups(argv[2], std::atol(argv[3]));
+  }
+#endif
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,5 +1,6 @@
 // Radix conversions against the standard library, each pair in the same run:
 //   itoa / xitoa            vs std::to_chars
+//   paditoa                 vs std::to_chars and the same zero padding or cut
 //   xatoul / xatou64        vs strtoul / strtoull and std::from_chars
 // for a short and the longest text of each width, in radix 10 and 16. Each ".../ours" row is
 // followed by its baselines so that the figures read side by side. "to_chars" is inlined into
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <zoraku/numeric.h>
 
@@ -99,6 +101,76 @@ void writeToCharsInline(benchmark::State& state) { writeToChars<N, false>(state)
 template <int N>
 void writeToCharsCall(benchmark::State& state) { writeToChars<N, true>(state); }
 
+// ---- Fixed-width digits ---------------------------------------------------------------------
+
+struct tPadCase {
+  uint32_t value;
+  uint32_t width;
+  unsigned radix;
+};
+
+// Every radix path at a padded, an exact and a cut width; the longest and a short value.
+constexpr tPadCase kPadCases[] = {
+    {0xFFFFFFFFu, 10, 10},  // 0  decimal, exact
+    {42, 10, 10},           // 1  decimal, short value padded
+    {0xFFFFFFFFu, 4, 10},   // 2  decimal, cut
+    {0xFFFFFFFFu, 20, 10},  // 3  decimal, long padding
+    {7, 1, 10},             // 4  one digit
+    {0xFFFFFFFFu, 8, 16},   // 5  hexadecimal, exact
+    {42, 8, 16},            // 6  hexadecimal, short value padded
+    {0x12345u, 4, 16},      // 7  hexadecimal, cut
+    {0xFFFFFFFFu, 16, 16},  // 8  hexadecimal, long padding
+    {0xFFFFFFFFu, 32, 2},   // 9  binary, exact
+    {0xFFFFFFFFu, 11, 8},   // 10 octal, exact
+    {0xFFFFFFFFu, 21, 3},   // 11 radix 3, exact
+    {0xFFFFFFFFu, 12, 7},   // 12 radix 7, exact
+    {0xFFFFFFFFu, 7, 36},   // 13 radix 36, exact
+    {1000, 10, 36},         // 14 radix 36, short value padded
+};
+
+template <int N>
+void padOurs(benchmark::State& state) {
+  runWrite(state, kPadCases[N].value, [](char* text, uint64_t value) {
+    constexpr tPadCase c = kPadCases[N];
+    return nZORAK100::paditoa(text, static_cast<nZORAK100::u32>(value), c.width, c.radix);
+  });
+}
+
+// to_chars into a scratch area, then the zeros in front or only the last width digits.
+inline char* toCharsPadInline(char* text, uint32_t value, uint32_t width, unsigned radix) {
+  char digits[33];
+  const char* end = std::to_chars(digits, digits + sizeof digits, value, int(radix)).ptr;
+  const size_t length = static_cast<size_t>(end - digits);
+  if (length >= width) {
+    std::memcpy(text, end - width, width);
+  } else {
+    std::memset(text, '0', width - length);
+    std::memcpy(text + (width - length), digits, length);
+  }
+  text[width] = '\0';
+  return text + width;
+}
+
+ZORAKU_BENCH_OUT_OF_LINE char* toCharsPadCall(char* text, uint32_t value, uint32_t width,
+                                              unsigned radix) {
+  return toCharsPadInline(text, value, width, radix);
+}
+
+template <int N, bool Call>
+void padToChars(benchmark::State& state) {
+  runWrite(state, kPadCases[N].value, [](char* text, uint64_t value) {
+    constexpr tPadCase c = kPadCases[N];
+    const uint32_t narrow = static_cast<uint32_t>(value);
+    return Call ? toCharsPadCall(text, narrow, c.width, c.radix)
+                : toCharsPadInline(text, narrow, c.width, c.radix);
+  });
+}
+
+template <int N>
+void padToCharsInline(benchmark::State& state) { padToChars<N, false>(state); }
+template <int N>
+void padToCharsCall(benchmark::State& state) { padToChars<N, true>(state); }
+
 // ---- Text to integer ------------------------------------------------------------------------
 
 const char* const kReadTexts[] = {
@@ -176,6 +248,27 @@ ZORAKU_WRITE_BENCH(6, "itoa/u64_dec_long");
 ZORAKU_WRITE_BENCH(7, "itoa/u64_hex_short");
 ZORAKU_WRITE_BENCH(8, "itoa/u64_hex_long");
 ZORAKU_WRITE_BENCH(9, "xitoa/u64_hex_long");
+
+#define ZORAKU_PAD_BENCH(n, name)                                            \
+  BENCHMARK(padOurs<n>)->Name(name "/ours");                                 \
+  BENCHMARK(padToCharsInline<n>)->Name(name "/to_chars_pad");                \
+  BENCHMARK(padToCharsCall<n>)->Name(name "/to_chars_pad_call")
+
+ZORAKU_PAD_BENCH(0, "paditoa/r10_w10_long");
+ZORAKU_PAD_BENCH(1, "paditoa/r10_w10_short");
+ZORAKU_PAD_BENCH(2, "paditoa/r10_w4_cut");
+ZORAKU_PAD_BENCH(3, "paditoa/r10_w20_long");
+ZORAKU_PAD_BENCH(4, "paditoa/r10_w1_short");
+ZORAKU_PAD_BENCH(5, "paditoa/r16_w8_long");
+ZORAKU_PAD_BENCH(6, "paditoa/r16_w8_short");
+ZORAKU_PAD_BENCH(7, "paditoa/r16_w4_cut");
+ZORAKU_PAD_BENCH(8, "paditoa/r16_w16_long");
+ZORAKU_PAD_BENCH(9, "paditoa/r2_w32_long");
+ZORAKU_PAD_BENCH(10, "paditoa/r8_w11_long");
+ZORAKU_PAD_BENCH(11, "paditoa/r3_w21_long");
+ZORAKU_PAD_BENCH(12, "paditoa/r7_w12_long");
+ZORAKU_PAD_BENCH(13, "paditoa/r36_w7_long");
+ZORAKU_PAD_BENCH(14, "paditoa/r36_w10_short");
 
 #define ZORAKU_READ32_BENCH(n, name)                                         \
   BENCHMARK(readXatoul<n>)->Name(name "/ours");                              \

@@ -1,9 +1,9 @@
 // Benchmarks of the Microsoft-ABI builds, where neither Google Benchmark nor the C++ standard
 // library exists: the counter read (beside QueryPerformanceCounter and the bare rdtsc), two
-// conversions, the registry lookup and the tree removal (beside a plain recursion of the Win32
-// calls), each of ours beside a baseline in the same run, timed with QueryPerformanceCounter
-// (wall clock) and printed as the rows of docs/benchmarks.md (CASE/ours beside CASE/BASELINE,
-// time per iteration, ratio).
+// conversions, the fixed-width digits, the registry lookup and the tree removal (beside a plain
+// recursion of the Win32 calls), each of ours beside a baseline in the same run, timed with
+// QueryPerformanceCounter (wall clock) and printed as the rows of docs/benchmarks.md
+// (CASE/ours beside CASE/BASELINE, time per iteration, ratio).
 //   rows_bench [--min-time SECONDS] [--tree-directories N]
 // SECONDS: per case, default 0.05; N: directories of 100 files in each removed tree, default
 // 100 (the smoke test takes fewer).
@@ -210,6 +210,50 @@ double perRemoval(int& tree, F remove) {
   return total / 3 * 1e9;
 }
 
+// The C runtime's _ultoa with the same zeros in front or cut to the last width digits: what a
+// caller writes without paditoa (std::to_chars does not exist here).
+char* ultoaPad(char* text, uint32_t value, uint32_t width, unsigned radix) {
+  char digits[33];
+  _ultoa(value, digits, int(radix));
+  const size_t length = strlen(digits);
+  if (length >= width) {
+    memcpy(text, digits + (length - width), width);
+  } else {
+    memset(text, '0', width - length);
+    memcpy(text + (width - length), digits, length);
+  }
+  text[width] = '\0';
+  return text + width;
+}
+
+volatile uint32_t gPadValue = 0xFFFFFFFFu;
+
+struct tPadRow {
+  const char* name;
+  uint32_t width;
+  unsigned radix;
+};
+
+void padRows() {
+  static const tPadRow kRows[] = {
+      {"paditoa/r10_w10_long", 10, 10}, {"paditoa/r10_w4_cut", 4, 10},
+      {"paditoa/r16_w8_long", 8, 16},   {"paditoa/r2_w32_long", 32, 2},
+      {"paditoa/r7_w12_long", 12, 7},   {"paditoa/r36_w7_long", 7, 36},
+  };
+  for (const tPadRow& r : kRows) {
+    static char text[40];
+    const uint32_t width = r.width;
+    const unsigned radix = r.radix;
+    const double ours = perIteration([&](uint64_t) {
+      return uint64_t(paditoa(text, gPadValue, width, radix) - text) + uint64_t(text[0]);
+    });
+    const double runtime = perIteration([&](uint64_t) {
+      return uint64_t(ultoaPad(text, gPadValue, width, radix) - text) + uint64_t(text[0]);
+    });
+    row(r.name, "ultoa_pad", ours, runtime);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -285,5 +329,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   row("remove_tree", "Win32_recursive_delete", ours, plainRemoval);
+  padRows();
   return 0;
 }

@@ -117,6 +117,17 @@ inline void swap(T& a, T& b) noexcept {
 /// overload, so it never meets the standard library's placement form of `void*`.
 struct tPlace {};
 
+/// Tag of the library's own nothrow form, for the classes whose allocation yields null where
+/// memory runs out: `new (nTAVIRU100::nLanguage::kNoThrow) T(...)`. A public header then names
+/// nothing in namespace std; where the compiler's `<new>` is there, bus.h takes std::nothrow
+/// as well.
+struct tNoThrow {
+  /// Explicit, as the standard's tag: it is named (kNoThrow), never made from `{}`.
+  explicit constexpr tNoThrow() = default;
+};
+/// The nothrow tag's one value.
+constexpr tNoThrow kNoThrow{};
+
 }  // namespace nLanguage
 }  // namespace nTAVIRU100
 
@@ -126,13 +137,5 @@ inline void* operator new(size_t, nTAVIRU100::nLanguage::tPlace, void* where) no
 }
 /// The matching placement delete: does nothing.
 inline void operator delete(void*, nTAVIRU100::nLanguage::tPlace, void*) noexcept {}
-
-// The nothrow tag is the one type a header may name for the standard library's sake: the
-// allocation forms that take it are part of the interface. Declaring it is all they need.
-/// @cond
-namespace std {
-struct nothrow_t;
-}
-/// @endcond
 
 #endif

@@ -58,6 +58,17 @@
 
 #include <taviru/language.h>
 
+// std::nothrow for the nothrow forms of iBus, where the compiler's library has <new> (every
+// build but the Microsoft-ABI one, which has no C++ standard library).
+/// @cond
+#if defined(__has_include)
+#if __has_include(<new>)
+#include <new>
+#define ZORAKU_BUS_STANDARD_NOTHROW 1
+#endif
+#endif
+/// @endcond
+
 #include <zoraku/status.h>
 #include <zoraku/types.h>
 
@@ -116,7 +127,18 @@ class iBus {
   ZORAKU_API static void* operator new(size_t size) noexcept;
   /// Gives a block of operator new back to the module allocation.
   ZORAKU_API static void operator delete(void* block) noexcept;
-  /// The same as operator new(size).
+  // The nothrow forms are the same as the plain ones, whose new already yields null: with the
+  // library's tag on every build, with std::nothrow where <new> declares it.
+  /// The same as operator new(size), for `new (nTAVIRU100::nLanguage::kNoThrow)`.
+  static void* operator new(size_t size, nTAVIRU100::nLanguage::tNoThrow) noexcept {
+    return operator new(size);
+  }
+  /// The same as operator delete(block).
+  static void operator delete(void* block, nTAVIRU100::nLanguage::tNoThrow) noexcept {
+    operator delete(block);
+  }
+#if defined(ZORAKU_BUS_STANDARD_NOTHROW)
+  /// The same as operator new(size), for `new (std::nothrow)`.
   static void* operator new(size_t size, const std::nothrow_t&) noexcept {
     return operator new(size);
   }
@@ -124,6 +146,7 @@ class iBus {
   static void operator delete(void* block, const std::nothrow_t&) noexcept {
     operator delete(block);
   }
+#endif
   /// Construction in storage that the caller owns; such an object is destroyed, never deleted.
   static void* operator new(size_t, void* where) noexcept { return where; }
   /// The placement form's delete: does nothing.

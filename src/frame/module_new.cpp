@@ -1,7 +1,17 @@
 // The module's operator new and delete, over the module allocation. Linked into the shared
 // library only (white-box test programs keep their own): the Windows DLL carries its own copy
 // of them, and on POSIX the link's version script keeps them local to the shared library.
-#include <taviru/language.h>  // std::nothrow_t
+#include <stddef.h>
+
+#if __has_include(<new>)
+#include <new>
+#else
+// No C++ standard library in this build (the Microsoft ABI): the module is its own runtime,
+// and its nothrow forms carry the standard tag's name, which a new-expression calls.
+namespace std {
+struct nothrow_t;
+}
+#endif
 
 #include "frame/allocation.h"
 

@@ -35,6 +35,14 @@ constexpr tDigitPairs kPairs;
 
 inline bool isValidRadix(unsigned int radix) { return radix - 2u <= 34u; }
 
+inline unsigned bitLength32(uint32_t value) {
+  return 32u - static_cast<unsigned>(__builtin_clz(value | 1));
+}
+
+inline unsigned bitLength64(uint64_t value) {
+  return 64u - static_cast<unsigned>(__builtin_clzll(value | 1));
+}
+
 inline char* writeEmpty(char* buffer) {
   *buffer = '\0';
   return buffer;
@@ -118,57 +126,143 @@ char* writeDecimal64(char* buffer, uint64_t value) {
   return end;
 }
 
-// ---- Powers of two.
-
-inline unsigned bitLength32(uint32_t value) {
-  return 32u - static_cast<unsigned>(__builtin_clz(value | 1));
+// The number of decimal digits of value, 1 for 0: a guess from the bit length, corrected by one
+// comparison.
+inline unsigned decimalLength32(uint32_t value) {
+  static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
+                                         100000, 1000000, 10000000, 100000000, 1000000000};
+  const unsigned guess = (bitLength32(value) * 1233u) >> 12;  // 1233 / 4096 ~ log10(2)
+  return guess + ((value | 1u) >= kPowers[guess] ? 1u : 0u);
 }
 
-inline unsigned bitLength64(uint64_t value) {
-  return 64u - static_cast<unsigned>(__builtin_clzll(value | 1));
+// A call to memset costs more than the few zeros of a usual width.
+inline void fillZeros(char* at, size_t count) {
+  if (count > 16) {
+    memset(at, '0', count);
+    return;
+  }
+  const uint64_t kZeros = 0x3030303030303030ull;
+  if (count >= 8) {
+    memcpy(at, &kZeros, 8);
+    memcpy(at + count - 8, &kZeros, 8);
+  } else if (count >= 4) {
+    memcpy(at, &kZeros, 4);
+    memcpy(at + count - 4, &kZeros, 4);
+  } else if (count != 0) {
+    at[0] = '0';
+    at[count / 2] = '0';
+    at[count - 1] = '0';
+  }
 }
 
-// Two digits per step, from the end.
+// Fewer than 16 bytes, in at most two overlapping moves each way (a memcpy of unknown size is a
+// call).
+inline void copyShort(char* to, const char* from, size_t count) {
+  if (count >= 8) {
+    uint64_t head, tail;
+    memcpy(&head, from, 8);
+    memcpy(&tail, from + count - 8, 8);
+    memcpy(to, &head, 8);
+    memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    uint32_t head, tail;
+    memcpy(&head, from, 4);
+    memcpy(&tail, from + count - 4, 4);
+    memcpy(to, &head, 4);
+    memcpy(to + count - 4, &tail, 4);
+  } else {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i];
+  }
+}
+
+// ---- Powers of two: exactly count low digits, ending at end (leading zeros included), so a
+// width needs no length first.
+
+// Two hexadecimal digits per step.
+template <typename T>
+inline void putHexLow(char* end, T value, unsigned count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    memcpy(end, kPairs.hexadecimal + 2 * static_cast<unsigned>(value & 0xFF), 2);
+    value = static_cast<T>(value >> 8);
+  }
+  if (count != 0) end[-1] = kDigits[static_cast<unsigned>(value & 15)];
+}
+
 template <typename T>
 inline char* writeHex(char* buffer, T value, unsigned bitLength) {
-  char* const end = buffer + (bitLength + 3) / 4;
-  char* cursor = end;
-  while (cursor - buffer >= 2) {
-    cursor -= 2;
-    memcpy(cursor, kPairs.hexadecimal + 2 * static_cast<unsigned>(value & 0xFF), 2);
-    value >>= 8;
+  const unsigned count = (bitLength + 3) / 4;
+  putHexLow(buffer + count, value, count);
+  buffer[count] = '\0';
+  return buffer + count;
+}
+
+// Radix 2, 4, 8 or 32: one digit per shift; the shift is a constant, so is every division by it.
+template <unsigned Shift, typename T>
+inline void putPowerOfTwoLow(char* end, T value, unsigned count) {
+  for (; count != 0; --count) {
+    *--end = kDigits[static_cast<unsigned>(value) & ((1u << Shift) - 1u)];
+    value = static_cast<T>(value >> Shift);
   }
-  if (cursor != buffer) *buffer = kDigits[static_cast<unsigned>(value)];
-  *end = '\0';
+}
+
+template <unsigned Shift, typename T>
+char* writePowerOfTwo(char* buffer, T value, unsigned bitLength) {
+  const unsigned count = (bitLength + Shift - 1) / Shift;
+  putPowerOfTwoLow<Shift>(buffer + count, value, count);
+  buffer[count] = '\0';
+  return buffer + count;
+}
+
+// At most width low digits of a u32 and zeros in front of them.
+template <unsigned Shift>
+void padPowerOfTwo(char* buffer, uint32_t value, uint32_t width) {
+  const unsigned kMostDigits = (32 + Shift - 1) / Shift;
+  const unsigned count = width < kMostDigits ? width : kMostDigits;
+  fillZeros(buffer, width - count);
+  putPowerOfTwoLow<Shift>(buffer + width, value, count);
+}
+
+// ---- Any other radix: least significant digit first, each a division by the constant Radix
+// (a multiplication once the compiler has strength-reduced it).
+
+// The digits of value back from end, never before limit; the value 0 writes none. Returns the
+// first digit written.
+template <unsigned Radix, typename T>
+char* putDigitsBack(char* end, const char* limit, T value) {
+  while (end != limit && value != 0) {
+    *--end = kDigits[static_cast<unsigned>(value % Radix)];
+    value /= Radix;
+  }
   return end;
 }
 
-// Radix 2, 4, 8 or 32: one digit per shift.
+// The radix-specific writer for a radix that is valid, not 10 and not a power of two.
 template <typename T>
-char* writePowerOfTwo(char* buffer, T value, unsigned shift) {
-  unsigned length = 1;
-  for (T rest = value >> shift; rest != 0; rest >>= shift) ++length;
-  const T mask = static_cast<T>((1u << shift) - 1u);
-  char* const end = buffer + length;
-  char* cursor = end;
-  do {
-    *--cursor = kDigits[static_cast<unsigned>(value & mask)];
-    value >>= shift;
-  } while (cursor != buffer);
-  *end = '\0';
-  return end;
+char* putOtherDigitsBack(unsigned radix, char* end, const char* limit, T value) {
+  switch (radix) {
+#define ZORAKU_RADIX_CASE(r) \
+  case r: return putDigitsBack<r>(end, limit, value);
+    ZORAKU_RADIX_CASE(3) ZORAKU_RADIX_CASE(5) ZORAKU_RADIX_CASE(6) ZORAKU_RADIX_CASE(7)
+    ZORAKU_RADIX_CASE(9) ZORAKU_RADIX_CASE(11) ZORAKU_RADIX_CASE(12) ZORAKU_RADIX_CASE(13)
+    ZORAKU_RADIX_CASE(14) ZORAKU_RADIX_CASE(15) ZORAKU_RADIX_CASE(17) ZORAKU_RADIX_CASE(18)
+    ZORAKU_RADIX_CASE(19) ZORAKU_RADIX_CASE(20) ZORAKU_RADIX_CASE(21) ZORAKU_RADIX_CASE(22)
+    ZORAKU_RADIX_CASE(23) ZORAKU_RADIX_CASE(24) ZORAKU_RADIX_CASE(25) ZORAKU_RADIX_CASE(26)
+    ZORAKU_RADIX_CASE(27) ZORAKU_RADIX_CASE(28) ZORAKU_RADIX_CASE(29) ZORAKU_RADIX_CASE(30)
+    ZORAKU_RADIX_CASE(31) ZORAKU_RADIX_CASE(33) ZORAKU_RADIX_CASE(34) ZORAKU_RADIX_CASE(35)
+    ZORAKU_RADIX_CASE(36)
+#undef ZORAKU_RADIX_CASE
+    default: return end;  // not reached: the callers pass only these radixes
+  }
 }
 
-// ---- Any other radix: the digits come out least significant first into a scratch area.
+// The digits come out into a scratch area, as the start is known only at the end.
 template <typename T>
 char* writeGeneric(char* buffer, T value, unsigned int radix) {
   char scratch[8 * sizeof(T)];
   char* const scratchEnd = scratch + sizeof scratch;
-  char* cursor = scratchEnd;
-  do {
-    *--cursor = kDigits[static_cast<unsigned>(value % radix)];
-    value /= radix;
-  } while (value != 0);
+  char* cursor = putOtherDigitsBack(radix, scratchEnd, scratch, value);
+  if (cursor == scratchEnd) *--cursor = '0';
   const size_t length = static_cast<size_t>(scratchEnd - cursor);
   memcpy(buffer, cursor, length);
   buffer[length] = '\0';
@@ -179,8 +273,13 @@ char* writeGeneric(char* buffer, T value, unsigned int radix) {
 template <typename T>
 __attribute__((noinline)) char* writeOtherRadix(char* buffer, T value, unsigned int radix) {
   if (!isValidRadix(radix)) return writeEmpty(buffer);
-  if ((radix & (radix - 1)) == 0) {
-    return writePowerOfTwo(buffer, value, static_cast<unsigned>(__builtin_ctz(radix)));
+  const unsigned bits = sizeof(T) > 4 ? bitLength64(value) : bitLength32(uint32_t(value));
+  switch (radix) {
+    case 2: return writePowerOfTwo<1>(buffer, value, bits);
+    case 4: return writePowerOfTwo<2>(buffer, value, bits);
+    case 8: return writePowerOfTwo<3>(buffer, value, bits);
+    case 32: return writePowerOfTwo<5>(buffer, value, bits);
+    default: break;
   }
   if (sizeof(T) > 4 && value <= 0xFFFFFFFFu) {
     return writeGeneric(buffer, static_cast<uint32_t>(value), radix);
@@ -204,6 +303,39 @@ inline char* writeDigits64(char* buffer, uint64_t value, unsigned int radix) {
     return writeHex(buffer, value, bitLength64(value));
   }
   return writeOtherRadix(buffer, value, radix);
+}
+
+// ---- Fixed width: the writers above, with zeros in front or only the last width digits.
+
+inline void padDecimal(char* buffer, uint32_t value, uint32_t width) {
+  const unsigned length = decimalLength32(value);
+  if (length <= width) {
+    fillZeros(buffer, width - length);
+    putDecimal32(buffer + (width - length), value);
+  } else {
+    char digits[10];
+    putDecimal32(digits, value);
+    copyShort(buffer, digits + (length - width), width);  // width < length <= 10
+  }
+}
+
+inline void padHex(char* buffer, uint32_t value, uint32_t width) {
+  const unsigned count = width < 8 ? width : 8;
+  fillZeros(buffer, width - count);
+  putHexLow(buffer + width, value, count);
+}
+
+__attribute__((noinline)) void padOtherRadix(char* buffer, uint32_t value, uint32_t width,
+                                             unsigned int radix) {
+  switch (radix) {
+    case 2: return padPowerOfTwo<1>(buffer, value, width);
+    case 4: return padPowerOfTwo<2>(buffer, value, width);
+    case 8: return padPowerOfTwo<3>(buffer, value, width);
+    case 32: return padPowerOfTwo<5>(buffer, value, width);
+    default: break;
+  }
+  char* const cursor = putOtherDigitsBack(radix, buffer + width, buffer, value);
+  fillZeros(buffer, static_cast<size_t>(cursor - buffer));
 }
 
 // "0x" for 16, nothing for 10, else the radix in decimal and "#". radix is valid.
@@ -241,16 +373,15 @@ char* xitoa(char* buffer, u64 value, unsigned int radix) {
 
 char* paditoa(char* buffer, u32 value, u32 width, unsigned int radix) {
   if (!isValidRadix(radix)) return writeEmpty(buffer);
-  char* end = buffer + width;
-  char* cursor = end;
-  uint32_t rest = value;
-  while (cursor != buffer && rest != 0) {
-    *--cursor = kDigits[rest % radix];
-    rest /= radix;
+  if (radix == 10) {
+    padDecimal(buffer, value, width);
+  } else if (radix == 16) {
+    padHex(buffer, value, width);
+  } else {
+    padOtherRadix(buffer, value, width, radix);
   }
-  memset(buffer, '0', static_cast<size_t>(cursor - buffer));
-  *end = '\0';
-  return end;
+  buffer[width] = '\0';
+  return buffer + width;
 }
 
 }  // namespace nZORAK100

@@ -70,12 +70,15 @@ tRelation relate(const nRegistryText::tSpan& header, const tWChar* target, size_
   while (i < count) {
     if (!header.wide && any) {
       // Runs of units equal to the target's, none of them a doubled separator.
-      const uint8_t* h = header.start;
-      while (i + 1 < count && j < targetLength && h[i] < 0x80 &&
-             h[i] == static_cast<uint16_t>(target[j]) && !(h[i] == '\\' && h[i + 1] == '\\')) {
-        ++i;
-        ++j;
-      }
+      // The bound is taken once: the loop then tests a unit per step, and a separator only
+      // when it matches.
+      const uint8_t* h = header.start + i;
+      const tWChar* t = target + j;
+      size_t n = count - 1 - i < targetLength - j ? count - 1 - i : targetLength - j;
+      size_t k = 0;
+      while (k < n && h[k] == t[k] && h[k] < 0x80 && (h[k] != '\\' || h[k + 1] != '\\')) ++k;
+      i += k;
+      j += k;
       if (i == count) break;
     }
     uint32_t unit = unitOf(header, i);

@@ -9,6 +9,15 @@
 
 #include <string.h>
 
+// Every x86 CPU the library runs on has SSE2, but the i686 build does not assume it; this file
+// alone (integer work only) may.
+#if defined(__i386__) && !defined(__SSE2__) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC target("sse2")
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "store/unicode_text.h"
 #include "support/utf.h"
 
@@ -51,8 +60,20 @@ inline uint64_t bytesEqual(uint64_t word, uint8_t b) {
   uint64_t x = word ^ (kOnes * b);
   return (x - kOnes) & ~x & kHighs;
 }
-// The first index from at below end whose byte is one of a or b, else end.
+// The first index from at below end whose byte is one of a or b, else end. SSE2 is part of
+// both x86 targets' base, 16 bytes a step; other CPUs take 8 a step in a word.
 inline size_t findEither(const uint8_t* text, size_t at, size_t end, uint8_t a, uint8_t b) {
+#if defined(__SSE2__)
+  const __m128i wantA = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i wantB = _mm_set1_epi8(static_cast<char>(b));
+  while (end - at >= 16) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    int hits = _mm_movemask_epi8(
+        _mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
+    if (hits != 0) return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    at += 16;
+  }
+#endif
   while (end - at >= 8) {
     uint64_t word;
     memcpy(&word, text + at, 8);
@@ -92,7 +113,17 @@ inline size_t utf8SequenceAt(const uint8_t* text, size_t size, size_t i) {
 size_t firstUtf8Fault(const uint8_t* text, size_t size) {
   size_t i = 0;
   while (i < size) {
-    // Words of ASCII with no zero byte, in a loop of their own.
+    // Blocks of ASCII with no zero byte, in a loop of their own.
+#if defined(__SSE2__)
+    while (size - i >= 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      if (_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, _mm_setzero_si128()))) !=
+          0) {
+        break;
+      }
+      i += 16;
+    }
+#endif
     while (size - i >= 8) {
       uint64_t word;
       memcpy(&word, text + i, 8);
@@ -313,8 +344,13 @@ class tScanner {
     // The registry editor's import refuses an empty component before the root or right after
     // it ("\HKLM\x", "HKLM\\x", "HKLM\\"); further empty components it drops, as the store does.
     if (unit(begin) == '\\') return fail(begin);
-    size_t root = begin;
-    while (root < end && unit(root) != '\\') ++root;
+    size_t root;
+    if (kWide) {
+      root = begin;
+      while (root < end && unit(root) != '\\') ++root;
+    } else {
+      root = findEither(units_.bytes + line_, begin, end, '\\', '\\');
+    }
     if (root + 1 < end && unit(root + 1) == '\\') return fail(root + 1);
     tKeyInterest interest = handler_.onKey(span(begin, end), remove);
     if (interest == kStopParse) return kStepStopped;

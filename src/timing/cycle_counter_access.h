@@ -26,9 +26,7 @@ class tCycleCounterAccess {
 
   static const u32* factors(const tCPUCycleCounter& counter) { return counter.factors_; }
   static u32 constantWord(const tCPUCycleCounter& counter) { return counter.constantWord_; }
-  static const tConversionPlan& plan(const tCPUCycleCounter& counter) {
-    return *reinterpret_cast<const tConversionPlan*>(counter.plan_);
-  }
+  static tStoredPlan plan(const tCPUCycleCounter& counter) { return tStoredPlan(counter.plan_); }
 
   // The instance's counter: the time-stamp counter, or the precise timebase (null status).
   static uint64_t readCounter(const tCPUCycleCounter& counter) {
@@ -68,9 +66,6 @@ class tCycleCounterAccess {
 
  private:
   static void fill(tCPUCycleCounter& counter, uint64_t frequency, tCounterLookup* storage);
-  static tConversionPlan& plan(tCPUCycleCounter& counter) {
-    return *reinterpret_cast<tConversionPlan*>(counter.plan_);
-  }
 };
 
 }  // namespace nTimingDetail

@@ -7,40 +7,19 @@
 #include <zoraku/timing.h>
 
 #include "harness/fixture.h"
+#include "harness/library.h"
 #include "harness/zcheck.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
+#if !defined(_WIN32)
 #include <pthread.h>
 #endif
 
 namespace {
 
 using nTAVIRU100::tStatus;
-
-#if defined(_WIN32)
-const char kLibrary[] = "zoraku.dll";
-const char kFileName[] = "zoraku.dll";
-#else
-const char kLibrary[] = ZORAKU_TEST_LIBRARY;
-const char kFileName[] = "libzoraku.so.2";
-#endif
-
-// The exported names of the two entities the program looks up, in the ABI it is built for.
-#if defined(_WIN32) && !defined(__MINGW32__)
-const char kLoadStatusName[] = "?getModuleLoadStatus@nZORAK100@@YAJXZ";
-// A 64-bit pointer is marked "E" in a decorated name.
-#if defined(_M_X64)
-const char kCounterName[] = "?gCPUCycleCounter@nZORAK100@@3QEBVtCPUCycleCounter@1@EB";
-#else
-const char kCounterName[] = "?gCPUCycleCounter@nZORAK100@@3QBVtCPUCycleCounter@1@B";
-#endif
-#else
-const char kLoadStatusName[] = "_ZN9nZORAK10019getModuleLoadStatusEv";
-const char kCounterName[] = "_ZN9nZORAK10016gCPUCycleCounterE";
-#endif
+using zcheck::kLibraryFileName;
+using zcheck::kLibraryPath;
+using zcheck::tLibrary;
 
 // What one log call passed, copied out of the callback.
 struct tRecord {
@@ -93,52 +72,12 @@ class tCapture {
   ~tCapture() { nTAVIRU100::tavLogSetCapture(nullptr, nullptr); }
 };
 
-class tLibrary {
- public:
-  tLibrary() : error_(0) {
-#if defined(_WIN32)
-    handle_ = LoadLibraryA(kLibrary);
-    if (handle_ == nullptr) error_ = GetLastError();
-#else
-    handle_ = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-#endif
-  }
-  ~tLibrary() { unload(); }
-  bool loaded() const { return handle_ != nullptr; }
-  unsigned long error() const { return error_; }
-  void unload() {
-    if (handle_ == nullptr) return;
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-    dlclose(handle_);
-#endif
-    handle_ = nullptr;
-  }
-  void* find(const char* name) const {
-#if defined(_WIN32)
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-#else
-    return dlsym(handle_, name);
-#endif
-  }
-  tStatus loadStatus() const {
-    typedef tStatus (*tQuery)();
-    tQuery query = reinterpret_cast<tQuery>(find(kLoadStatusName));
-    ZCHECK(query != nullptr);
-    return query != nullptr ? query() : 12345;
-  }
-  const nZORAK100::tCPUCycleCounter* counter() const {
-    const void* address = find(kCounterName);
-    ZCHECK(address != nullptr);
-    return address != nullptr ? *static_cast<const nZORAK100::tCPUCycleCounter* const*>(address)
-                              : nullptr;
-  }
-
- private:
-  void* handle_;
-  unsigned long error_;
-};
+// The module's load status; a library without the query fails the check.
+tStatus loadStatus(const tLibrary& library) {
+  tStatus status = 12345;
+  ZCHECK(library.loadStatus(status));
+  return status;
+}
 
 // The events announced so far, as digits: "0231" for events 0, 2, 3 and 1.
 const char* announced(zcheck::tText& out) {
@@ -157,7 +96,7 @@ void expectDescriptors() {
   for (int i = 0; i < gLog.count && i < 8; ++i) {
     const tRecord& r = gLog.records[i];
     if (r.kind != nTAVIRU100::kLogRecordPackageEvent) continue;
-    ZCHECK_STREQ(kFileName, r.moduleFileName);
+    ZCHECK_STREQ(kLibraryFileName, r.moduleFileName);
     ZCHECK_STREQ("kwMain", r.mainName);
     ZCHECK(zcheck::startsWith(r.buildIdentity, "2.3.0f0 "));
     ZCHECK(r.mainAddress != nullptr);
@@ -182,8 +121,8 @@ void expectRefusal(tStatus status) {
   suffix.add(" failed with status ").addSigned(status);
   ZCHECK(zcheck::startsWith(failure.message, "DllMain(DLL_PROCESS_ATTACH) of "));
   ZCHECK(zcheck::endsWith(failure.message, suffix.c_str()));
-  const char* base = kLibrary;
-  for (const char* p = kLibrary; *p != '\0'; ++p) {
+  const char* base = kLibraryPath;
+  for (const char* p = kLibraryPath; *p != '\0'; ++p) {
     if (*p == '/' || *p == '\\') base = p + 1;
   }
   zcheck::tText named;
@@ -197,7 +136,7 @@ void expectRefusedLoad(tLibrary& library, tStatus status) {
   ZCHECK_EQ(static_cast<unsigned long>(ERROR_DLL_INIT_FAILED), library.error());
 #else
   ZCHECK_OR_RETURN(library.loaded());
-  ZCHECK_EQ(status, library.loadStatus());
+  ZCHECK_EQ(status, loadStatus(library));
 #endif
 }
 
@@ -229,7 +168,7 @@ void announcesAttachAndDetach() {
   ZCHECK_OR_RETURN(library.loaded());
   zcheck::tText events;
   ZCHECK_STREQ("02", announced(events));
-  ZCHECK_EQ(0, library.loadStatus());
+  ZCHECK_EQ(0, loadStatus(library));
   const nZORAK100::tCPUCycleCounter* counter = library.counter();
   ZCHECK_OR_RETURN(counter != nullptr);
   ZCHECK_EQ(0, counter->getCalibrationStatus());
@@ -259,7 +198,7 @@ void warningLetsTheLoadGoOn() {
   ZCHECK_OR_RETURN(library.loaded());
   zcheck::tText events;
   ZCHECK_STREQ("02", announced(events));
-  ZCHECK_EQ(7, library.loadStatus());  // event 0's result is the warning
+  ZCHECK_EQ(7, loadStatus(library));  // event 0's result is the warning
   const nZORAK100::tCPUCycleCounter* counter = library.counter();
   ZCHECK_OR_RETURN(counter != nullptr);
   ZCHECK_EQ(7, counter->getCalibrationStatus());

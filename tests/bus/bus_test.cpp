@@ -168,6 +168,13 @@ TEST_F(BusStorageTest, FailedAllocationYieldsNullAndRunsNoConstructor) {
                                                         &status));
     EXPECT_EQ(1u, fail.injected());
   }
+  {
+    ztest::tFailAllocation fail(1);
+    EXPECT_EQ(nullptr, new (nTAVIRU100::nLanguage::kNoThrow)
+                           tMemMappedBus(kDeviceId, window, 4, nullptr, 0, nullptr, 0, nullptr, 0,
+                                         nullptr, 0, nullptr, 0, &status));
+    EXPECT_EQ(1u, fail.injected());
+  }
   EXPECT_STATUS(0, status);
   EXPECT_EQ(0, device.acquireCalls);
   EXPECT_EQ(before, ztest::liveBlocks());

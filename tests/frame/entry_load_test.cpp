@@ -11,79 +11,29 @@
 #include <taviru/status.h>
 #include <zoraku/timing.h>
 
+#include "harness/library.h"
 #include "support/log_capture.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <dlfcn.h>
-#endif
 
 namespace {
 
 using nTAVIRU100::tStatus;
-
-// What the program loads, and the module's name in its announcements.
-#if defined(_WIN32)
-const char kLibrary[] = "zoraku.dll";
-const char kFileName[] = "zoraku.dll";
-#else
-const char kLibrary[] = ZORAKU_TEST_LIBRARY;
-const char kFileName[] = "libzoraku.so.2";
-#endif
+using zcheck::kLibraryFileName;
+using zcheck::kLibraryPath;
+using zcheck::tLibrary;
 
 // The file the loader mapped, as a failure message names it.
 std::string loadedFileName() {
-  std::string path = kLibrary;
+  std::string path = kLibraryPath;
   size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-class tLibrary {
- public:
-  tLibrary() {
-#if defined(_WIN32)
-    handle_ = LoadLibraryA(kLibrary);
-    error_ = handle_ == nullptr ? GetLastError() : 0;
-#else
-    handle_ = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-#endif
-  }
-  ~tLibrary() { unload(); }
-
-  bool loaded() const { return handle_ != nullptr; }
-  unsigned long error() const { return error_; }
-  void unload() {
-    if (handle_ == nullptr) return;
-#if defined(_WIN32)
-    FreeLibrary(static_cast<HMODULE>(handle_));
-#else
-    dlclose(handle_);
-#endif
-    handle_ = nullptr;
-  }
-  void* find(const char* name) const {
-#if defined(_WIN32)
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
-#else
-    return dlsym(handle_, name);
-#endif
-  }
-  tStatus loadStatus() const {
-    auto query = reinterpret_cast<tStatus (*)()>(find("_ZN9nZORAK10019getModuleLoadStatusEv"));
-    EXPECT_NE(nullptr, reinterpret_cast<void*>(query));
-    return query != nullptr ? query() : 12345;
-  }
-  const nZORAK100::tCPUCycleCounter* counter() const {
-    auto address = static_cast<const nZORAK100::tCPUCycleCounter* const*>(
-        find("_ZN9nZORAK10016gCPUCycleCounterE"));
-    return address != nullptr ? *address : nullptr;
-  }
-
- private:
-  void* handle_;
-  unsigned long error_ = 0;
-};
+// The module's load status; a library without the query fails the expectation.
+tStatus loadStatus(const tLibrary& library) {
+  tStatus status = 12345;
+  EXPECT_TRUE(library.loadStatus(status)) << "getModuleLoadStatus is not exported";
+  return status;
+}
 
 std::vector<unsigned long> announcedEvents(const ztest::tLogCapture& log) {
   std::vector<unsigned long> events;
@@ -102,7 +52,7 @@ void expectDescriptors(const ztest::tLogCapture& log) {
   const void* main = nullptr;
   for (const auto& record : log.records) {
     if (record.kind != nTAVIRU100::kLogRecordPackageEvent) continue;
-    EXPECT_EQ(kFileName, record.moduleFileName);
+    EXPECT_EQ(kLibraryFileName, record.moduleFileName);
     EXPECT_EQ("kwMain", record.mainName);
     EXPECT_EQ(0u, record.buildIdentity.find("2.3.0f0 ")) << record.buildIdentity;
     EXPECT_NE(nullptr, record.mainAddress);
@@ -140,7 +90,7 @@ void expectRefusedLoad(tLibrary& library, tStatus status) {
   EXPECT_EQ(static_cast<unsigned long>(ERROR_DLL_INIT_FAILED), library.error());
 #else
   ASSERT_TRUE(library.loaded());
-  EXPECT_EQ(status, library.loadStatus());
+  EXPECT_EQ(status, loadStatus(library));
 #endif
 }
 
@@ -149,7 +99,7 @@ TEST(ModuleLoad, AnnouncesAttachAndDetach) {
   tLibrary library;
   ASSERT_TRUE(library.loaded()) << "error " << library.error();
   EXPECT_EQ((std::vector<unsigned long>{0, 2}), announcedEvents(log));
-  EXPECT_EQ(0, library.loadStatus());
+  EXPECT_EQ(0, loadStatus(library));
   ASSERT_NE(nullptr, library.counter());
   EXPECT_EQ(0, library.counter()->getCalibrationStatus());
 
@@ -190,7 +140,7 @@ TEST(ModuleLoad, WarningLetsTheLoadGoOn) {
   tLibrary library;
   ASSERT_TRUE(library.loaded());
   EXPECT_EQ((std::vector<unsigned long>{0, 2}), announcedEvents(log));
-  EXPECT_EQ(7, library.loadStatus()) << "event 0's result is the warning";
+  EXPECT_EQ(7, loadStatus(library)) << "event 0's result is the warning";
   ASSERT_NE(nullptr, library.counter());
   EXPECT_EQ(7, library.counter()->getCalibrationStatus());
   library.unload();

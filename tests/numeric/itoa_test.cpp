@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstring>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -230,4 +231,120 @@ TEST(ItoaTest, ArgumentsReachTheFormOfTheirWidth) {
   EXPECT_STREQ("7", (nZORAK100::itoa(text, nZORAK100::u32(7), 10), text));
   const unsigned long native = 300;
   EXPECT_STREQ("300", (nZORAK100::itoa(text, native, 10), text));
+}
+
+namespace {
+
+// The plain definition: repeated division, most significant digit last, into text of size
+// width + 1; the low width digits, zeros in front.
+void referencePad(char* text, uint32_t value, uint32_t width, unsigned radix) {
+  for (uint32_t i = width; i != 0; --i) {
+    text[i - 1] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[value % radix];
+    value /= radix;
+  }
+  text[width] = '\0';
+}
+
+// The same for itoa: every digit, at least one.
+size_t referenceItoa(char* text, uint64_t value, unsigned radix) {
+  char reversed[65];
+  size_t length = 0;
+  do {
+    reversed[length++] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[value % radix];
+    value /= radix;
+  } while (value != 0);
+  for (size_t i = 0; i < length; ++i) text[i] = reversed[length - 1 - i];
+  text[length] = '\0';
+  return length;
+}
+
+// paditoa against the reference for one value, radix and width; also checks the end and that
+// the byte after the NUL is untouched.
+::testing::AssertionResult padMatches(uint32_t value, uint32_t width, unsigned radix) {
+  char expected[48], actual[48];
+  referencePad(expected, value, width, radix);
+  memset(actual, kGuard, sizeof actual);
+  char* end = nZORAK100::paditoa(actual, value, width, radix);
+  if (end != actual + width || memcmp(expected, actual, width + 1) != 0 ||
+      actual[width + 1] != kGuard) {
+    return ::testing::AssertionFailure() << "paditoa(" << value << ", " << width << ", " << radix
+                                         << ") wrote '" << std::string(actual, width) << "', not '"
+                                         << expected << "'";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult itoaMatches(uint64_t value, unsigned radix) {
+  char expected[80], actual[80];
+  const size_t length = referenceItoa(expected, value, radix);
+  char* end = nZORAK100::itoa(actual, nZORAK100::u64(value), radix);
+  if (end != actual + length || memcmp(expected, actual, length + 1) != 0) {
+    return ::testing::AssertionFailure() << "itoa u64(" << value << ", " << radix << ") wrote '"
+                                         << actual << "', not '" << expected << "'";
+  }
+  const uint32_t narrow = static_cast<uint32_t>(value);
+  const size_t narrowLength = referenceItoa(expected, narrow, radix);
+  end = nZORAK100::itoa(actual, narrow, radix);
+  if (end != actual + narrowLength || memcmp(expected, actual, narrowLength + 1) != 0) {
+    return ::testing::AssertionFailure() << "itoa u32(" << narrow << ", " << radix << ") wrote '"
+                                         << actual << "', not '" << expected << "'";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// Every radix and width 0..40 over the values where a writer changes path: digit-count and
+// bit-length boundaries, powers of the radix and their neighbours, the extremes.
+TEST(ItoaTest, PaditoaMatchesRepeatedDivisionAtEveryRadixAndWidth) {
+  std::vector<uint32_t> values = {0, 1, 7, 9, 10, 42, 99, 100, 255, 256, 0x12345, 9999, 10000,
+                                  99999999, 100000000, 999999999, 1000000000, 0x7FFFFFFF,
+                                  0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+  for (unsigned bit = 0; bit < 32; ++bit) {
+    values.push_back(uint32_t(1) << bit);
+    values.push_back((uint32_t(1) << bit) - 1);
+  }
+  for (unsigned radix = 2; radix <= 36; ++radix) {
+    std::vector<uint32_t> all = values;
+    for (uint64_t power = radix; power <= 0xFFFFFFFFu; power *= radix) {
+      all.push_back(uint32_t(power));
+      all.push_back(uint32_t(power - 1));
+      all.push_back(uint32_t(power + 1));
+    }
+    for (uint32_t value : all) {
+      for (uint32_t width = 0; width <= 40; ++width) {
+        ASSERT_TRUE(padMatches(value, width, radix));
+      }
+      ASSERT_TRUE(itoaMatches(value, radix));
+    }
+  }
+}
+
+TEST(ItoaTest, RandomValuesMatchRepeatedDivision) {
+  std::mt19937_64 random(20270102);
+  for (int i = 0; i < 3000000; ++i) {
+    const uint64_t bits = random();
+    const uint32_t value = static_cast<uint32_t>(bits) >> (bits >> 59);  // every length
+    const unsigned radix = 2 + static_cast<unsigned>((bits >> 32) % 35);
+    const uint32_t width = static_cast<uint32_t>((bits >> 40) % 41);
+    ASSERT_TRUE(padMatches(value, width, radix));
+    if (i % 8 == 0) {
+      ASSERT_TRUE(itoaMatches(random() >> (bits >> 58), radix));
+    }
+  }
+}
+
+// Widths past any digit count: the zeros go through the fill for long runs too.
+TEST(ItoaTest, PaditoaLongWidthsAreZerosThenDigits) {
+  for (unsigned radix : {2u, 3u, 10u, 16u, 36u}) {
+    for (uint32_t width : {41u, 64u, 100u, 1000u}) {
+      std::vector<char> text(width + 2, kGuard);
+      char* end = nZORAK100::paditoa(text.data(), 0xFFFFFFFFu, width, radix);
+      const std::string digits = referenceDigits(0xFFFFFFFFu, radix);
+      ASSERT_EQ(text.data() + width, end);
+      ASSERT_EQ(std::string(width - digits.size(), '0') + digits, std::string(text.data(), width));
+      ASSERT_EQ('\0', text[width]);
+      ASSERT_EQ(kGuard, text[width + 1]);
+    }
+  }
 }

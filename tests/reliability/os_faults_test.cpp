@@ -1,8 +1,8 @@
 // OS fault injection by countdown: every entry of the file-system, registry, system and entry
 // seams is wrapped, and the N-th call of a run answers a chosen error instead of doing its work,
-// for N = 1, 2, ... until a run makes fewer than N calls. The registry, system and entry
-// wrappers are generated from each seam's list (os/seam.h), each entry failing with every error
-// of its row below; the program ends with the list of every entry and error it swept. Each run is held to what the interface
+// for N = 1, 2, ... until a run makes fewer than N calls. The wrappers are generated from each
+// seam's list (os/seam.h), each entry failing with every error of its row below; the program
+// ends with the list of every entry and error it swept. Each run is held to what the interface
 // promises whatever failed where: the documented statuses and nothing else, the caller's list
 // and string intact, nothing outside the tree removed, the walk stopped at the first reported
 // failure, every key closed, and no block or (on POSIX) descriptor left behind.
@@ -116,166 +116,162 @@ struct tCountdown {
 };
 tCountdown gCountdown;
 
-// ---- File-system seam ---------------------------------------------------------------------
+// ---- Wrappers generated from the seam lists ----------------------------------------------
 
-nOs::tFsCalls gFs;
+// What each entry answers when it fails: its documented errors. A row with doesItsWork set
+// is a call that releases what it was given and then reports failure (a close), so the
+// wrapper calls through before it answers. A row with no errors is a call with no result,
+// which cannot fail: the wrapper only counts it. changes marks a call that alters the file
+// system (tCountdown::change).
+struct tEntryErrors {
+  std::vector<u32> errors;
+  bool doesItsWork;
+  bool changes = false;
+};
+typedef std::map<std::string, tEntryErrors> tSeamRows;
 
-u32 findFirstA(const char* text, nOs::tFindRecordA& r) {
-  return gCountdown.next("findFirstA") ? gCountdown.error : gFs.findFirstA(text, r);
-}
-u32 findNextA(nOs::tFindRecordA& r) {
-  return gCountdown.next("findNextA") ? gCountdown.error : gFs.findNextA(r);
-}
-u32 findFirstW(const tWChar* text, nOs::tFindRecordW& r) {
-  return gCountdown.next("findFirstW") ? gCountdown.error : gFs.findFirstW(text, r);
-}
-u32 findNextW(nOs::tFindRecordW& r) {
-  return gCountdown.next("findNextW") ? gCountdown.error : gFs.findNextW(r);
-}
-// An attribute query has one way to fail: no attributes.
-u32 getAttributesA(const char* path) {
-  return gCountdown.next("getAttributesA") ? nOs::kFsNoAttributes : gFs.getAttributesA(path);
-}
-u32 getAttributesW(const tWChar* path) {
-  return gCountdown.next("getAttributesW") ? nOs::kFsNoAttributes : gFs.getAttributesW(path);
-}
-u32 queryAttributes(const char* path, u32& attributes) {
-  if (!gCountdown.next("queryAttributes")) return gFs.queryAttributes(path, attributes);
-  attributes = nOs::kFsNoAttributes;
-  return gCountdown.error;
-}
-u32 checkRemovable(const char* path) {
-  return gCountdown.next("checkRemovable") ? gCountdown.error : gFs.checkRemovable(path);
-}
-u32 createDirectoryCall(const char* path) {
-  if (gCountdown.next("createDirectory")) return gCountdown.error;
-  gCountdown.change();
-  return gFs.createDirectory(path);
-}
-u32 removeDirectoryCall(const char* path) {
-  if (gCountdown.next("removeDirectory")) return gCountdown.error;
-  gCountdown.change();
-  return gFs.removeDirectory(path);
-}
-u32 deleteFileCall(const char* path) {
-  if (gCountdown.next("deleteFile")) return gCountdown.error;
-  gCountdown.change();
-  return gFs.deleteFile(path);
-}
-u32 removeLinkCall(const char* path) {
-  if (gCountdown.next("removeLink")) return gCountdown.error;
-  gCountdown.change();
-  return gFs.removeLink(path);
-}
-u32 walkOpenTop(const char* path, nOs::tWalkDir** dir) {
-  return gCountdown.next("walkOpenTop") ? gCountdown.error : gFs.walkOpenTop(path, dir);
-}
-u32 walkOpen(nOs::tWalkDir* parent, const nOs::tWalkEntry& entry, nOs::tWalkDir** dir) {
-  return gCountdown.next("walkOpen") ? gCountdown.error : gFs.walkOpen(parent, entry, dir);
-}
-u32 walkRead(nOs::tWalkDir* dir, nOs::tWalkEntry& entry) {
-  return gCountdown.next("walkRead") ? gCountdown.error : gFs.walkRead(dir, entry);
-}
-u32 walkRemove(nOs::tWalkDir* parent, const nOs::tWalkEntry& entry) {
-  if (gCountdown.next("walkRemove")) return gCountdown.error;
-  gCountdown.change();
-  return gFs.walkRemove(parent, entry);
-}
-u32 walkRemoveDirectory(nOs::tWalkDir* parent, nOs::tWalkDir* dir, const nOs::tWalkEntry& entry) {
-  if (gCountdown.next("walkRemoveDirectory")) {
-    gFs.walkClose(dir);  // the call closes dir whether or not the removal succeeds
-    return gCountdown.error;
+// Every failure the sweep made, by seam entry and error.
+std::map<std::string, std::map<u32, unsigned>> gSwept;
+
+template <class Table>
+struct tSeamRun {
+  static Table real;           // what the wrappers call through to
+  static const char* seam;     // the name the report gives the seam
+  static const tSeamRows* rows;
+};
+template <class Table> Table tSeamRun<Table>::real;
+template <class Table> const char* tSeamRun<Table>::seam;
+template <class Table> const tSeamRows* tSeamRun<Table>::rows;
+
+template <class R>
+R failure(u32 error) {
+  if constexpr (std::is_void<R>::value) {
+    return;
+  } else if constexpr (std::is_pointer<R>::value) {
+    return reinterpret_cast<R>(static_cast<uintptr_t>(error));
+  } else {
+    return static_cast<R>(error);
   }
-  gCountdown.change();
-  return gFs.walkRemoveDirectory(parent, dir, entry);
 }
 
-// Whether the entry that failed is a yes-or-no question, whose failure is an answer (no), not
-// an error to report.
-bool isQuestion(const std::string& entry) { return entry == "isLink" || entry == "isRootDirectory"; }
+// What a failed call leaves in its out-parameters, where the real call would set them; by
+// default nothing.
+template <class Table, class Member, Member Table::*M>
+struct tOnFailure {
+  template <class... A>
+  static void apply(A&...) {}
+};
 
-// The wide path entries, failed as their narrow twins.
-u32 queryAttributesW(const tWChar* path, u32& attributes) {
-  if (!gCountdown.next("queryAttributesW", "queryAttributes"))
-    return gFs.queryAttributesW(path, attributes);
-  attributes = nOs::kFsNoAttributes;
-  return gCountdown.error;
-}
-// A failed yes-or-no question answers no.
-bool isLinkW(const tWChar* path) {
-  return gCountdown.next("isLinkW", "isLink") ? false : gFs.isLinkW(path);
-}
-bool isRootDirectoryW(const tWChar* path) {
-  return gCountdown.next("isRootDirectoryW", "isRootDirectory") ? false
-                                                                 : gFs.isRootDirectoryW(path);
-}
-u32 checkRemovableW(const tWChar* path) {
-  return gCountdown.next("checkRemovableW", "checkRemovable") ? gCountdown.error
-                                                               : gFs.checkRemovableW(path);
-}
-u32 createDirectoryW(const tWChar* path) {
-  if (gCountdown.next("createDirectoryW", "createDirectory")) return gCountdown.error;
-  gCountdown.change();
-  return gFs.createDirectoryW(path);
-}
-u32 removeDirectoryW(const tWChar* path) {
-  if (gCountdown.next("removeDirectoryW", "removeDirectory")) return gCountdown.error;
-  gCountdown.change();
-  return gFs.removeDirectoryW(path);
-}
-u32 deleteFileW(const tWChar* path) {
-  if (gCountdown.next("deleteFileW", "deleteFile")) return gCountdown.error;
-  gCountdown.change();
-  return gFs.deleteFileW(path);
-}
-u32 removeLinkW(const tWChar* path) {
-  if (gCountdown.next("removeLinkW", "removeLink")) return gCountdown.error;
-  gCountdown.change();
-  return gFs.removeLinkW(path);
-}
-u32 walkOpenTopW(const tWChar* path, nOs::tWalkDir** dir) {
-  return gCountdown.next("walkOpenTopW", "walkOpenTop") ? gCountdown.error
-                                                         : gFs.walkOpenTopW(path, dir);
+// The answer of a failed entry: the sweep's error where the entry can give it, else the one
+// failure the entry has (no attributes, no).
+inline u32 answerOf(const tEntryErrors& row, u32 error) {
+  if (row.errors.empty()) return 0;
+  return std::find(row.errors.begin(), row.errors.end(), error) != row.errors.end()
+             ? error
+             : row.errors.front();
 }
 
-class tFsFaults {
+template <class Table, class Member, Member Table::*M>
+struct tFaulty;
+template <class Table, class R, class... A, R (*Table::*M)(A...)>
+struct tFaulty<Table, R (*)(A...), M> {
+  static const char* name;
+  static const char* twin;  // a wide entry's narrow namesake in the seam, else null
+  static R call(A... args) {
+    const tEntryErrors& row = tSeamRun<Table>::rows->at(name);
+    const std::string swept = std::string(tSeamRun<Table>::seam) + "." + name;
+    if (row.errors.empty()) {
+      ++gSwept[swept][0];
+      return (tSeamRun<Table>::real.*M)(args...);
+    }
+    if (!gCountdown.next(name, twin)) {
+      if (row.changes) gCountdown.change();
+      return (tSeamRun<Table>::real.*M)(args...);
+    }
+    const u32 answer = answerOf(row, gCountdown.error);
+    ++gSwept[swept][answer];
+    if (row.doesItsWork) (tSeamRun<Table>::real.*M)(args...);
+    tOnFailure<Table, R (*)(A...), M>::apply(args...);
+    return failure<R>(answer);
+  }
+};
+template <class Table, class R, class... A, R (*Table::*M)(A...)>
+const char* tFaulty<Table, R (*)(A...), M>::name;
+template <class Table, class R, class... A, R (*Table::*M)(A...)>
+const char* tFaulty<Table, R (*)(A...), M>::twin;
+
+// The narrow entry a wide one (name ending in W) stands beside, if the seam has one: the
+// checks of a sweep hold for both widths, so a failed wide entry is reported by that name.
+template <class Table>
+const char* narrowTwin(const char* name) {
+  const size_t length = strlen(name);
+  if (length < 2 || name[length - 1] != 'W') return nullptr;
+  for (const char* other : nOs::tSeam<Table>::kNames) {
+    if (strlen(other) == length - 1 && strncmp(other, name, length - 1) == 0) return other;
+  }
+  return nullptr;
+}
+
+template <class Table>
+struct tInstall {
+  Table& table;
+  template <class Member, Member Table::*M>
+  void entry(const char* name) {
+    tFaulty<Table, Member, M>::name = name;
+    tFaulty<Table, Member, M>::twin = narrowTwin<Table>(name);
+    table.*M = &tFaulty<Table, Member, M>::call;
+  }
+};
+
+// Puts the generated wrapper of every entry of the live table in place, over what the table
+// holds now, and the table back as it was at the end.
+template <class Table>
+class tSeamFaults {
  public:
-  tFsFaults() : guard_(nOs::fsCalls()) {
-    gFs = guard_.original();
-    nOs::tFsCalls& c = nOs::fsCalls();
-    c.findFirstA = findFirstA;
-    c.findNextA = findNextA;
-    c.findFirstW = findFirstW;
-    c.findNextW = findNextW;
-    c.getAttributesA = getAttributesA;
-    c.getAttributesW = getAttributesW;
-    c.queryAttributes = queryAttributes;
-    c.checkRemovable = checkRemovable;
-    c.createDirectory = createDirectoryCall;
-    c.removeDirectory = removeDirectoryCall;
-    c.deleteFile = deleteFileCall;
-    c.removeLink = removeLinkCall;
-    c.walkOpenTop = walkOpenTop;
-    c.walkOpen = walkOpen;
-    c.walkRead = walkRead;
-    c.walkRemove = walkRemove;
-    c.walkRemoveDirectory = walkRemoveDirectory;
-    c.queryAttributesW = queryAttributesW;
-    c.isLinkW = isLinkW;
-    c.isRootDirectoryW = isRootDirectoryW;
-    c.checkRemovableW = checkRemovableW;
-    c.createDirectoryW = createDirectoryW;
-    c.removeDirectoryW = removeDirectoryW;
-    c.deleteFileW = deleteFileW;
-    c.removeLinkW = removeLinkW;
-    c.walkOpenTopW = walkOpenTopW;
-    gCountdown.firedEntries.clear();
+  tSeamFaults(Table& live, const char* seam, const tSeamRows& rows) : guard_(live) {
+    tSeamRun<Table>::real = live;
+    tSeamRun<Table>::seam = seam;
+    tSeamRun<Table>::rows = &rows;
+    tInstall<Table> install = {live};
+    nOs::tSeam<Table>::visit(install);
   }
-  ~tFsFaults() { gCountdown.reset(0, 0); }
+  ~tSeamFaults() { gCountdown.reset(0, 0); }
 
  private:
-  nOs::tOsOverride<nOs::tFsCalls> guard_;
+  nOs::tOsOverride<Table> guard_;
 };
+
+// Runs run() for every entry of the seam and every error of its row, failing the N-th call
+// of that entry for N = 1, 2, ... until a run makes fewer than N calls of it. check() answers
+// after each run; a sweep in which nothing failed at all fails.
+template <class Table>
+void sweepSeam(const std::string& what, const tSeamRows& rows, const std::function<void()>& run,
+               const std::function<void()>& check = [] {}) {
+  unsigned fired = 0;
+  for (const char* entry : nOs::tSeam<Table>::kNames) {
+    for (u32 error : rows.at(entry).errors) {
+      for (unsigned n = 1; n < 100; ++n) {
+        SCOPED_TRACE(what + ": call " + std::to_string(n) + " of " + entry + " answers " +
+                     std::to_string(error));
+        bool failedBefore = ::testing::Test::HasFailure();
+        size_t live = ztest::liveBlocks();
+        gCountdown.reset(n, error);
+        gCountdown.only = entry;
+        run();
+        bool firedNow = gCountdown.fired();
+        check();
+        gCountdown.reset(0, 0);
+        EXPECT_EQ(live, ztest::liveBlocks()) << "blocks leaked";
+        if (!failedBefore && ::testing::Test::HasFailure()) return;
+        if (!firedNow) break;
+        ++fired;
+      }
+    }
+  }
+  EXPECT_GT(fired, 0u) << what << " made no seam call";
+}
+
+// ---- File-system seam ---------------------------------------------------------------------
 
 // The errors each sweep answers with: refused access, no memory, an entry that is gone, a
 // general failure, a link where a directory was listed, and no directory at all.
@@ -283,6 +279,90 @@ const u32 kFsErrors[] = {nOs::kFsErrorAccessDenied,     nOs::kFsErrorNotEnoughMe
                          nOs::kFsErrorFileNotFound,     nOs::kFsErrorGeneral,
                          nOs::kFsErrorStoppedOnLink,    nOs::kFsErrorNotADirectory,
                          nOs::kFsErrorTooManyOpenFiles};
+const std::vector<u32> kFsCodes(std::begin(kFsErrors), std::end(kFsErrors));
+
+// An entry that answers a code fails with each of kFsErrors (any OS error can come back); an
+// attribute query with no attributes; a yes-or-no question with no; walkTakeOsError, which
+// drains the thread's code first, with 0 (the code unknown); walkCheckRemovable and
+// walkCheckWritable with the refusal they document. A call with no result (a close, clearing
+// the last error) cannot fail: its empty row has the wrapper only count it. Rows marked
+// "changes" alter the file system; the sweeps count what they do after the failure.
+const bool kChanges = true;
+const tSeamRows kFsRows = {
+    {"findFirstA", {kFsCodes, false}},
+    {"findNextA", {kFsCodes, false}},
+    {"findCloseA", {{}, true}},
+    {"findFirstW", {kFsCodes, false}},
+    {"findNextW", {kFsCodes, false}},
+    {"findCloseW", {{}, true}},
+    {"clearLastError", {{}, true}},
+    {"getAttributesA", {{nOs::kFsNoAttributes}, false}},
+    {"getAttributesW", {{nOs::kFsNoAttributes}, false}},
+    {"queryAttributes", {kFsCodes, false}},
+    {"isLink", {{0}, false}},
+    {"createDirectory", {kFsCodes, false, kChanges}},
+    {"removeDirectory", {kFsCodes, false, kChanges}},
+    {"deleteFile", {kFsCodes, false, kChanges}},
+    {"removeLink", {kFsCodes, false, kChanges}},
+    {"walkOpenTop", {kFsCodes, false}},
+    {"walkOpen", {kFsCodes, false}},
+    {"walkRead", {kFsCodes, false}},
+    {"walkRemove", {kFsCodes, false, kChanges}},
+    {"walkRemoveDirectory", {kFsCodes, false, kChanges}},
+    {"walkClose", {{}, true}},
+    {"walkIdentity", {kFsCodes, false}},
+    {"walkOpenParent", {kFsCodes, false}},
+    {"walkTakeOsError", {{0}, true}},
+    {"isRootDirectory", {{0}, false}},
+    {"walkCheckRemovable", {{nOs::kFsErrorAccessDenied}, false}},
+    {"walkCheckWritable", {{nOs::kFsErrorAccessDenied}, false}},
+    {"checkRemovable", {kFsCodes, false}},
+    {"queryAttributesW", {kFsCodes, false}},
+    {"isLinkW", {{0}, false}},
+    {"createDirectoryW", {kFsCodes, false, kChanges}},
+    {"removeDirectoryW", {kFsCodes, false, kChanges}},
+    {"deleteFileW", {kFsCodes, false, kChanges}},
+    {"removeLinkW", {kFsCodes, false, kChanges}},
+    {"walkOpenTopW", {kFsCodes, false}},
+    {"isRootDirectoryW", {{0}, false}},
+    {"checkRemovableW", {kFsCodes, false}},
+};
+
+// What a failed call leaves behind as the real one would: no attributes, and the directory
+// that walkRemoveDirectory closes whether or not the removal succeeds.
+template <>
+struct tOnFailure<nOs::tFsCalls, decltype(nOs::tFsCalls::queryAttributes),
+                  &nOs::tFsCalls::queryAttributes> {
+  static void apply(const char*, u32& attributes) { attributes = nOs::kFsNoAttributes; }
+};
+template <>
+struct tOnFailure<nOs::tFsCalls, decltype(nOs::tFsCalls::queryAttributesW),
+                  &nOs::tFsCalls::queryAttributesW> {
+  static void apply(const tWChar*, u32& attributes) { attributes = nOs::kFsNoAttributes; }
+};
+template <>
+struct tOnFailure<nOs::tFsCalls, decltype(nOs::tFsCalls::walkRemoveDirectory),
+                  &nOs::tFsCalls::walkRemoveDirectory> {
+  static void apply(nOs::tWalkDir*, nOs::tWalkDir* dir, const nOs::tWalkEntry&) {
+    tSeamRun<nOs::tFsCalls>::real.walkClose(dir);
+  }
+};
+
+// Whether the entry that failed is a question whose failure is an answer (no; no code known),
+// not an error to report.
+bool isQuestion(const std::string& entry) {
+  return entry == "isLink" || entry == "isRootDirectory" || entry == "walkTakeOsError";
+}
+
+// Every entry of the file-system seam wrapped, for sweeps that fail the N-th call of any entry.
+class tFsFaults {
+ public:
+  tFsFaults() : faults_(nOs::fsCalls(), "fs", kFsRows) { gCountdown.firedEntries.clear(); }
+
+ private:
+  tSeamFaults<nOs::tFsCalls> faults_;
+};
+
 
 // The status of a directory that cannot be searched, opened or read, in the listing and the
 // tree walk alike.
@@ -578,7 +658,8 @@ void sweepTreeRemoval(const ztest::tScratchDir& scratch, const char* width) {
       const bool retried = gCountdown.error == nOs::kFsErrorAccessDenied &&
                            (f == "walkOpenTop" || f == "walkOpen");
       EXPECT_EQ(retried ? 1u : 0u, gCountdown.changesAfter) << "the walk went on after " << f;
-      if (f == "walkOpenTop" || f == "walkOpen" || f == "walkRead" || f == "queryAttributes") {
+      if (f == "walkOpenTop" || f == "walkOpen" || f == "walkRead" || f == "walkIdentity" ||
+          f == "walkOpenParent" || f == "queryAttributes") {
         EXPECT_STATUS(readStatus(gCountdown.error), status);
       } else {
         EXPECT_STATUS(kStatusFileOperationFailed, status);
@@ -599,14 +680,15 @@ TEST_F(OsFaultSweep, WideTreeRemovalStopsAtTheFirstReportedFailure) {
                           "walkOpenTopW", "removeDirectoryW"});
 }
 
-#if !defined(_WIN32)
+// A link to a directory outside: on Windows made as the suites make links (under Wine by the
+// host), so that removeLink and removeLinkW are swept there too.
 template <class tText>
 void sweepLinkRemoval(const ztest::tScratchDir& scratch, const char* width) {
   tTree tree(scratch);
   tText path = pathAs<tText>(scratch / "link");
   sweepCalls(std::string("removeDirectoryTree of a link (") + width + ")", [&] {
     if (!scratch.exists("link")) {
-      ASSERT_EQ(0, symlink((scratch / "outside").c_str(), (scratch / "link").c_str()));
+      ASSERT_TRUE(ztest::makeDirectoryLink(scratch / "outside", scratch / "link"));
     }
     tStatus status = 0;
     u32 removed = removeDirectoryTree(path, status);
@@ -629,112 +711,145 @@ TEST_F(OsFaultSweep, WideTreeRemovalOfALinkRemovesOnlyTheLink) {
   sweepLinkRemoval<tWString>(scratch, "wide");
   expectWideEntriesSwept({"isLinkW", "removeLinkW"});
 }
-#endif
 
-// ---- Wrappers generated from the seam lists ----------------------------------------------
+// ---- The dry run, the deep walk and the OS code of a failure -----------------------------
 
-// What each entry answers when it fails: its documented errors. A row with doesItsWork set
-// is a call that releases what it was given and then reports failure (a close), so the
-// wrapper calls through before it answers.
-struct tEntryErrors {
-  std::vector<u32> errors;
-  bool doesItsWork;
-};
-typedef std::map<std::string, tEntryErrors> tSeamRows;
-
-// Every failure the sweep made, by seam entry and error.
-std::map<std::string, std::map<u32, unsigned>> gSwept;
-
-template <class Table>
-struct tSeamRun {
-  static Table real;           // what the wrappers call through to
-  static const char* seam;     // the name the report gives the seam
-  static const tSeamRows* rows;
-};
-template <class Table> Table tSeamRun<Table>::real;
-template <class Table> const char* tSeamRun<Table>::seam;
-template <class Table> const tSeamRows* tSeamRun<Table>::rows;
-
-template <class R>
-R failure(u32 error) {
-  if constexpr (std::is_pointer<R>::value) {
-    return reinterpret_cast<R>(static_cast<uintptr_t>(error));
-  } else {
-    return static_cast<R>(error);
+// What the failure callback of a report saw.
+struct tFailures {
+  unsigned count = 0;
+  tStatus status = 0;
+  u32 osError = 0;
+  static void entry(void*, const char*, size_t, tTreeEntryKind) {}
+  static void failure(void* context, const char*, size_t, tStatus status, u32 osError) {
+    tFailures* self = static_cast<tFailures*>(context);
+    ++self->count;
+    self->status = status;
+    self->osError = osError;
   }
+  tTreeReport report() { return tTreeReport{this, entry, failure}; }
+};
+
+TEST_F(OsFaultSweep, DryRunRemovesNothingAndStopsAtTheFirstReportedFailure) {
+  tTree tree(scratch);
+  tree.build();
+  const std::string kEntries[] = {"tree/f1", "tree/a/f2", "tree/a/b/f3", "tree/c/f4", "tree/c/f5"};
+  tString path((scratch / "tree").c_str());
+  tFsFaults faults;
+  sweepCalls("removeDirectoryTreeReported (dry run)", [&] {
+    tFailures failures;
+    tStatus status = 0;
+    u32 count = removeDirectoryTreeReported(path, true, failures.report(), status);
+    for (const std::string& entry : kEntries) EXPECT_TRUE(scratch.exists(entry)) << entry;
+    EXPECT_TRUE(tree.outsideIntact());
+    EXPECT_EQ(status < 0 ? 1u : 0u, failures.count);
+    if (!gCountdown.fired()) {
+      EXPECT_STATUS(0, status);
+      EXPECT_LT(5u, count);
+    }
+    // A directory that cannot be opened for want of access is counted as the empty
+    // directory the removal would take; any other reported error stops the dry run.
+    const std::string& f = gCountdown.failed;
+    const bool unread = gCountdown.error == nOs::kFsErrorAccessDenied &&
+                        (f == "walkOpenTop" || f == "walkOpen");
+    if (gCountdown.fired() && isReportedError(gCountdown.error) && !isQuestion(f) && !unread) {
+      EXPECT_LT(status, 0) << f;
+      EXPECT_EQ(failures.status, status);
+    }
+  });
 }
 
-template <class Table, class Member, Member Table::*M>
-struct tFaulty;
-template <class Table, class R, class... A, R (*Table::*M)(A...)>
-struct tFaulty<Table, R (*)(A...), M> {
-  static const char* name;
-  static R call(A... args) {
-    if (!gCountdown.next(name)) return (tSeamRun<Table>::real.*M)(args...);
-    ++gSwept[std::string(tSeamRun<Table>::seam) + "." + name][gCountdown.error];
-    if (tSeamRun<Table>::rows->at(name).doesItsWork) (tSeamRun<Table>::real.*M)(args...);
-    return failure<R>(gCountdown.error);
-  }
-};
-template <class Table, class R, class... A, R (*Table::*M)(A...)>
-const char* tFaulty<Table, R (*)(A...), M>::name;
-
-template <class Table>
-struct tInstall {
-  Table& table;
-  template <class Member, Member Table::*M>
-  void entry(const char* name) {
-    tFaulty<Table, Member, M>::name = name;
-    table.*M = &tFaulty<Table, Member, M>::call;
-  }
-};
-
-// Puts the generated wrapper of every entry of the live table in place, over what the table
-// holds now, and the table back as it was at the end.
-template <class Table>
-class tSeamFaults {
- public:
-  tSeamFaults(Table& live, const char* seam, const tSeamRows& rows) : guard_(live) {
-    tSeamRun<Table>::real = live;
-    tSeamRun<Table>::seam = seam;
-    tSeamRun<Table>::rows = &rows;
-    tInstall<Table> install = {live};
-    nOs::tSeam<Table>::visit(install);
-  }
-  ~tSeamFaults() { gCountdown.reset(0, 0); }
-
- private:
-  nOs::tOsOverride<Table> guard_;
-};
-
-// Runs run() for every entry of the seam and every error of its row, failing the N-th call
-// of that entry for N = 1, 2, ... until a run makes fewer than N calls of it. check() answers
-// after each run; a sweep in which nothing failed at all fails.
-template <class Table>
-void sweepSeam(const std::string& what, const tSeamRows& rows, const std::function<void()>& run,
-               const std::function<void()>& check = [] {}) {
-  unsigned fired = 0;
-  for (const char* entry : nOs::tSeam<Table>::kNames) {
-    for (u32 error : rows.at(entry).errors) {
-      for (unsigned n = 1; n < 100; ++n) {
-        SCOPED_TRACE(what + ": call " + std::to_string(n) + " of " + entry + " answers " +
-                     std::to_string(error));
-        bool failedBefore = ::testing::Test::HasFailure();
-        size_t live = ztest::liveBlocks();
-        gCountdown.reset(n, error);
-        gCountdown.only = entry;
-        run();
-        bool firedNow = gCountdown.fired();
-        check();
-        gCountdown.reset(0, 0);
-        EXPECT_EQ(live, ztest::liveBlocks()) << "blocks leaked";
-        if (!failedBefore && ::testing::Test::HasFailure()) return;
-        if (!firedNow) break;
-        ++fired;
+// Fails only the N-th call of one entry with each error of its row, for N = 1, 2, ...
+void sweepEntry(const std::string& what, const char* entry, const std::function<void()>& run) {
+  for (u32 error : kFsRows.at(entry).errors) {
+    for (unsigned n = 1; n < 100; ++n) {
+      SCOPED_TRACE(what + ": call " + std::to_string(n) + " of " + entry + " answers " +
+                   std::to_string(error));
+      bool failedBefore = ::testing::Test::HasFailure();
+      size_t live = ztest::liveBlocks();
+      int descriptors = openDescriptors();
+      gCountdown.reset(n, error);
+      gCountdown.only = entry;
+      run();
+      bool fired = gCountdown.fired();
+      gCountdown.reset(0, 0);
+      EXPECT_EQ(live, ztest::liveBlocks()) << "blocks leaked";
+      EXPECT_EQ(descriptors, openDescriptors()) << "descriptors or handles leaked";
+      if (!failedBefore && ::testing::Test::HasFailure()) return;
+      if (!fired) {
+        EXPECT_GT(n, 1u) << what << " never called " << entry;
+        break;
       }
     }
   }
-  EXPECT_GT(fired, 0u) << what << " made no seam call";
+}
+
+// Deeper than the walk holds directories open, so that it re-opens parents on the way up.
+TEST_F(OsFaultSweep, DeepTreeRemovalStopsWhereAParentCannotBeReopened) {
+  tTree tree(scratch);
+  std::string deep = "deep";
+  tString path((scratch / "deep").c_str());
+  tFsFaults faults;
+  for (const char* entry : {"walkOpenParent", "walkIdentity"}) {
+    sweepEntry("removeDirectoryTree (deep)", entry, [&] {
+      if (!scratch.exists("deep")) {
+        std::string level = "deep";
+        for (int i = 0; i < 24; ++i) {
+          scratch.makeDir(level);
+          level += "/d";
+        }
+        scratch.makeFile(level);
+      }
+      tStatus status = 0;
+      u32 removed = removeDirectoryTree(path, status);
+      EXPECT_TRUE(tree.outsideIntact());
+      EXPECT_EQ(removed == 0, scratch.exists("deep"));
+      if (gCountdown.fired()) {
+        EXPECT_EQ(0u, removed);
+        EXPECT_STATUS(readStatus(gCountdown.error), status);
+        EXPECT_EQ(0u, gCountdown.changesAfter) << "the walk went on after " << entry;
+      } else {
+        EXPECT_EQ(1u, removed);
+        EXPECT_STATUS(0, status);
+      }
+    });
+  }
+}
+
+// A directory taken for a file: the system refuses to delete it, with its own code.
+nOs::tFsCalls gBelow;
+u32 queryAsFile(const char* path, u32& attributes) {
+  u32 error = gBelow.queryAttributes(path, attributes);
+  attributes &= ~nOs::kFsAttributeDirectory;
+  return error;
+}
+
+TEST_F(OsFaultSweep, AnUnknownOsCodeChangesNothingButTheReportedCode) {
+  scratch.makeDir("dir");
+  tString path((scratch / "dir").c_str());
+  nOs::tOsOverride<nOs::tFsCalls> guard(nOs::fsCalls());
+  gBelow = guard.original();
+  nOs::fsCalls().queryAttributes = queryAsFile;
+  // The code of the refusal, unwrapped: the errno of unlink on POSIX; on Windows the seam may
+  // refuse a directory itself, with no code.
+  tFailures clean;
+  {
+    tStatus status = 0;
+    EXPECT_EQ(0u, removeDirectoryTreeReported(path, false, clean.report(), status));
+    ASSERT_EQ(1u, clean.count);
+#if !defined(_WIN32)
+    EXPECT_NE(0u, clean.osError) << "the system's code is reported";
+#endif
+  }
+  tFsFaults faults;
+  sweepEntry("removeDirectoryTreeReported of a refused delete", "walkTakeOsError", [&] {
+    tFailures failures;
+    tStatus status = 0;
+    EXPECT_EQ(0u, removeDirectoryTreeReported(path, false, failures.report(), status));
+    EXPECT_TRUE(scratch.exists("dir"));
+    EXPECT_STATUS(kStatusFileOperationFailed, status);
+    EXPECT_EQ(1u, failures.count);
+    EXPECT_EQ(gCountdown.fired() ? 0u : clean.osError, failures.osError);
+  });
 }
 
 // ---- Registry reads ----------------------------------------------------------------------
@@ -978,20 +1093,42 @@ TEST(OsFaultSweepEntry, AnUnknownModuleNameIsLoggedAsUnknown) {
 
 // ---- Every entry of every listed seam is swept ---------------------------------------------
 
+template <class F>
+struct tResultOf;
+template <class R, class... A>
+struct tResultOf<R (*)(A...)> {
+  typedef R type;
+};
+
+// The entries of a seam that give no result (void), which alone may have no errors.
+template <class Table>
+struct tNoResult {
+  std::set<std::string> names;
+  template <class Member, Member Table::*M>
+  void entry(const char* name) {
+    if (std::is_void<typename tResultOf<Member>::type>::value) names.insert(name);
+  }
+};
+
 template <class Table>
 void expectRowPerEntry(const char* seam, const tSeamRows& rows) {
   std::set<std::string> names(nOs::tSeam<Table>::kNames,
                               nOs::tSeam<Table>::kNames + nOs::tSeam<Table>::kCount);
   EXPECT_EQ(nOs::tSeam<Table>::kCount, names.size()) << seam << ": an entry named twice";
+  tNoResult<Table> noResult;
+  nOs::tSeam<Table>::visit(noResult);
   for (const std::string& name : names) {
     auto row = rows.find(name);
-    EXPECT_TRUE(row != rows.end() && !row->second.errors.empty())
-        << seam << "." << name << " has no errors to fail with";
+    ASSERT_TRUE(row != rows.end()) << seam << "." << name << " has no row";
+    EXPECT_EQ(noResult.names.count(name) == 1, row->second.errors.empty())
+        << seam << "." << name
+        << (row->second.errors.empty() ? " has no errors to fail with" : " cannot fail");
   }
   for (const auto& row : rows) EXPECT_EQ(1u, names.count(row.first)) << "no entry " << row.first;
 }
 
 TEST(OsFaultSweepSeams, EveryEntryHasItsErrors) {
+  expectRowPerEntry<nOs::tFsCalls>("fs", kFsRows);
   expectRowPerEntry<nOs::tRegistryCalls>("registry", kRegistryRows);
   expectRowPerEntry<nOs::tSystemCalls>("system", kSystemRows);
   expectRowPerEntry<nOs::tEntryCalls>("entry", kEntryRows);
@@ -1026,6 +1163,7 @@ class tSweepReport : public ::testing::Environment {
  public:
   void TearDown() override {
     const bool all = ::testing::GTEST_FLAG(filter) == "*";
+    report<nOs::tFsCalls>("fs", kFsRows, all);
     report<nOs::tRegistryCalls>("registry", kRegistryRows, all);
     report<nOs::tSystemCalls>("system", kSystemRows, all);
     report<nOs::tEntryCalls>("entry", kEntryRows, all);
@@ -1037,6 +1175,14 @@ class tSweepReport : public ::testing::Environment {
     for (const char* name : nOs::tSeam<Table>::kNames) {
       const std::string entry = std::string(seam) + "." + name;
       std::string line = "swept " + entry + ":";
+      if (rows.at(name).errors.empty()) {
+        // No result to fail: the report says how often the wrapper saw it.
+        unsigned calls = gSwept[entry][0];
+        line += " no result (" + std::to_string(calls) + " calls)";
+        if (all) {
+          EXPECT_NE(0u, calls) << entry << " was never reached";
+        }
+      }
       for (u32 error : rows.at(name).errors) {
         unsigned failures = gSwept[entry][error];
         line += " " + std::to_string(error) + " (" + std::to_string(failures) + "x)";

@@ -253,7 +253,7 @@ TEST(Conversions, EveryPathMatchesThePlainAlgorithm) {
     tCycleCounterAccess::retune(counter.get(), frequency);
     const tCPUCycleCounter& c = *counter;
     const nZORAK100::u32* factors = tCycleCounterAccess::factors(c);
-    const tConversionPlan& plan = tCycleCounterAccess::plan(c);
+    nZORAK100::nTimingDetail::tStoredPlan plan = tCycleCounterAccess::plan(c);
     tReference reference(frequency);
     for (uint64_t count : countsFor(reference, random)) {
       for (uint32_t u = 0; u < kUnitsChecked; ++u) {
@@ -270,8 +270,8 @@ TEST(Conversions, EveryPathMatchesThePlainAlgorithm) {
               << "fraction: frequency " << frequency << " count " << count << " unit " << u;
 #endif
           uint64_t looked = 0;
-          if (plan.lookup != nullptr && u >= 1 && u <= 3 &&
-              fromCyclesLookup(*plan.lookup, count, u, looked)) {
+          if (plan.lookup() != nullptr && u >= 1 && u <= 3 &&
+              fromCyclesLookup(*plan.lookup(), count, u, looked)) {
             ASSERT_EQ(expected, looked)
                 << "lookup: frequency " << frequency << " count " << count << " unit " << u;
             ++looked_up;
@@ -389,12 +389,12 @@ TEST(Conversions, TheLookupRefusesFrequenciesOutsideItsRange) {
   EXPECT_FALSE(nZORAK100::nTimingDetail::prepareLookup(unshaped, lookup));
   tCycleCounterAccess::tTestCounter counter(0);
   tCycleCounterAccess::retune(counter.get(), 10000000ull);
-  EXPECT_EQ(nullptr, tCycleCounterAccess::plan(*counter).lookup);
+  EXPECT_EQ(nullptr, tCycleCounterAccess::plan(*counter).lookup());
   tCycleCounterAccess::retune(counter.get(), 3000000000ull);
-  EXPECT_NE(nullptr, tCycleCounterAccess::plan(*counter).lookup);
+  EXPECT_NE(nullptr, tCycleCounterAccess::plan(*counter).lookup());
   tCycleCounterAccess::tTestCounter safer(1);
   tCycleCounterAccess::retune(safer.get(), 3000000000ull);
-  EXPECT_EQ(nullptr, tCycleCounterAccess::plan(*safer).lookup);
+  EXPECT_EQ(nullptr, tCycleCounterAccess::plan(*safer).lookup());
 }
 
 // The module's normal counter reads through the lookup whenever its frequency allows.
@@ -402,7 +402,7 @@ TEST(Conversions, TheNormalCounterUsesTheLookupInItsRange) {
   const tCPUCycleCounter& normal = tCycleCounterAccess::normal();
   uint64_t frequency = normal.getFrequency();
   bool inRange = frequency >= 500000000ull && frequency < 4294967296ull;
-  EXPECT_EQ(inRange, tCycleCounterAccess::plan(normal).lookup != nullptr) << frequency;
+  EXPECT_EQ(inRange, tCycleCounterAccess::plan(normal).lookup() != nullptr) << frequency;
 }
 
 // Whole seconds and the rest: the split in use and the portable one against a division,

@@ -54,6 +54,13 @@ function(zoraku_output_case name)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
     list(APPEND defines -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
   endif()
+  # A ';' in a check would split its -D argument in two (a list of the command line), so that
+  # only the first part were checked: it travels as @SEMI@, which run_and_check.cmake restores.
+  foreach(field OUT ERR JSON OUT_WIN64 JSON_WIN64 LOG)
+    if(DEFINED C_${field})
+      string(REPLACE ";" "@SEMI@" C_${field} "${C_${field}}")
+    endif()
+  endforeach()
   foreach(field OUT ERR)
     if(DEFINED C_${field})
       list(APPEND defines "-DEXPECT_${field}=${C_${field}}")

@@ -164,7 +164,7 @@ u32 startSearch(tRecord& record, tState* state, const char* directory) {
   return error == kFsErrorNoMoreFiles ? kFsErrorFileNotFound : error;
 }
 
-u32 posixFindFirstA(const char* searchText, tFindRecordA& record) {
+u32 findFirstA(const char* searchText, tFindRecordA& record) {
   size_t length = strlen(searchText);
   size_t split = directoryPartLength(searchText, length);
   char directory[PATH_MAX];
@@ -181,7 +181,7 @@ u32 posixFindFirstA(const char* searchText, tFindRecordA& record) {
   return startSearch(record, state, directory);
 }
 
-u32 posixFindFirstW(const tWChar* searchText, tFindRecordW& record) {
+u32 findFirstW(const tWChar* searchText, tFindRecordW& record) {
   size_t length = wideLength(searchText);
   size_t split = directoryPartLength(searchText, length);
   char directory[PATH_MAX];
@@ -196,14 +196,14 @@ u32 posixFindFirstW(const tWChar* searchText, tFindRecordW& record) {
   return startSearch(record, state, directory);
 }
 
-u32 posixFindNextA(tFindRecordA& record) { return nextMatch(record); }
-u32 posixFindNextW(tFindRecordW& record) { return nextMatch(record); }
-void posixFindCloseA(tFindRecordA& record) { closedir(static_cast<tSearch*>(record.search)->dir); }
-void posixFindCloseW(tFindRecordW& record) {
+u32 findNextA(tFindRecordA& record) { return nextMatch(record); }
+u32 findNextW(tFindRecordW& record) { return nextMatch(record); }
+void findCloseA(tFindRecordA& record) { closedir(static_cast<tSearch*>(record.search)->dir); }
+void findCloseW(tFindRecordW& record) {
   closedir(static_cast<tWideSearch*>(record.search)->dir);
 }
 
-void posixClearLastError() { errno = 0; }
+void clearLastError() { errno = 0; }
 
 // ---- Path queries and changes --------------------------------------------------------
 
@@ -230,15 +230,15 @@ u32 attributesOf(const char* path) {
   return lstat(path, &st) == 0 ? attributesFrom(path, st) : kFsNoAttributes;
 }
 
-u32 posixGetAttributesA(const char* path) { return attributesOf(path); }
+u32 getAttributesA(const char* path) { return attributesOf(path); }
 
-u32 posixGetAttributesW(const tWChar* path) {
+u32 getAttributesW(const tWChar* path) {
   char narrow[PATH_MAX];
   if (!narrowPath(path, wideLength(path), narrow)) return kFsNoAttributes;
   return attributesOf(narrow);
 }
 
-bool posixIsLink(const char* path) {
+bool isLink(const char* path) {
   struct stat st;
   return lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
@@ -256,7 +256,7 @@ u32 walkRefusal(u32 code) {
 }
 u32 walkOutcome(int result) { return result == 0 ? kFsErrorNone : walkFailure(errno); }
 
-u32 posixQueryAttributes(const char* path, u32& attributes) {
+u32 queryAttributes(const char* path, u32& attributes) {
   attributes = kFsNoAttributes;
   struct stat st;
   if (lstat(path, &st) == 0) {
@@ -285,20 +285,20 @@ u32 posixQueryAttributes(const char* path, u32& attributes) {
   return error == ENOENT ? kFsErrorFileNotFound : kFsErrorPathNotFound;
 }
 
-u32 posixCreateDirectory(const char* path) { return walkOutcome(mkdir(path, 0777)); }
+u32 createDirectory(const char* path) { return walkOutcome(mkdir(path, 0777)); }
 
-u32 posixRemoveDirectory(const char* path) {
+u32 removeDirectory(const char* path) {
   if (rmdir(path) == 0) return kFsErrorNone;
   int error = errno;
   // RemoveDirectory takes a directory link away as the link.
-  if (error == ENOTDIR && posixIsLink(path)) return walkOutcome(unlink(path));
+  if (error == ENOTDIR && isLink(path)) return walkOutcome(unlink(path));
   return walkFailure(error);
 }
 
-u32 posixDeleteFile(const char* path) { return walkOutcome(unlink(path)); }
+u32 deleteFile(const char* path) { return walkOutcome(unlink(path)); }
 
 // unlink never follows the link it is given.
-u32 posixRemoveLink(const char* path) { return walkOutcome(unlink(path)); }
+u32 removeLink(const char* path) { return walkOutcome(unlink(path)); }
 
 // ---- What the removal of an entry depends on ------------------------------------------
 // The system refuses to remove an entry (fs/namei.c, may_delete) when its directory is not
@@ -472,31 +472,31 @@ void releaseDir(tWalkDir* dir) {
   moduleRelease(dir);
 }
 
-u32 posixWalkOpenTop(const char* path, tWalkDir** dir) {
+u32 walkOpenTop(const char* path, tWalkDir** dir) {
   int fd = open(path, kOpenDirectoryFlags);
   if (fd < 0) return openFailure(errno, AT_FDCWD, path);
   return wrapDescriptor(fd, dir);
 }
 
-u32 posixWalkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
+u32 walkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
   int parentFd = descriptorOf(parent);
   int fd = openat(parentFd, entry.name, kOpenDirectoryFlags);
   if (fd < 0) return openFailure(errno, parentFd, entry.name);
   return wrapDescriptor(fd, dir);
 }
 
-u32 posixWalkOpenParent(tWalkDir* child, tWalkDir** parent) {
+u32 walkOpenParent(tWalkDir* child, tWalkDir** parent) {
   int fd = openat(descriptorOf(child), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return walkFailure(errno);
   return wrapDescriptor(fd, parent);
 }
 
-u32 posixWalkIdentity(tWalkDir* dir, tWalkIdentity& identity) {
+u32 walkIdentity(tWalkDir* dir, tWalkIdentity& identity) {
   identity = dir->facts.identity;
   return kFsErrorNone;
 }
 
-u32 posixWalkRead(tWalkDir* dir, tWalkEntry& entry) {
+u32 walkRead(tWalkDir* dir, tWalkEntry& entry) {
   DIR* stream = dir->stream;
   for (;;) {
     errno = 0;
@@ -521,7 +521,7 @@ u32 posixWalkRead(tWalkDir* dir, tWalkEntry& entry) {
   }
 }
 
-u32 posixWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
+u32 walkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
   tFacts facts = {};
   int error = factsAt(descriptorOf(parent), entry.name, 0, facts);
   if (error != 0) return walkFailure(error);
@@ -536,7 +536,7 @@ u32 posixWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
   return error != 0 ? walkFailure(error) : kFsErrorNone;
 }
 
-u32 posixWalkCheckWritable(tWalkDir* dir) {
+u32 walkCheckWritable(tWalkDir* dir) {
   int fd = descriptorOf(dir);
   if (faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0 && isPermissionError(errno))
     return walkFailure(errno);
@@ -544,7 +544,7 @@ u32 posixWalkCheckWritable(tWalkDir* dir) {
   return (flags & kAppendOnly) != 0 ? walkFailure(EPERM) : kFsErrorNone;
 }
 
-u32 posixWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
+u32 walkRemove(tWalkDir* parent, const tWalkEntry& entry) {
   int fd = descriptorOf(parent);
   if (entry.kind == kWalkDirectory) return walkOutcome(unlinkat(fd, entry.name, AT_REMOVEDIR));
   if (entry.kind == kWalkFile) {
@@ -557,26 +557,26 @@ u32 posixWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
   return walkOutcome(unlinkat(fd, entry.name, 0));
 }
 
-u32 posixWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry) {
+u32 walkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry) {
   releaseDir(dir);
   return walkOutcome(unlinkat(descriptorOf(parent), entry.name, AT_REMOVEDIR));
 }
 
-void posixWalkClose(tWalkDir* dir) { releaseDir(dir); }
+void walkClose(tWalkDir* dir) { releaseDir(dir); }
 
-u32 posixWalkTakeOsError() {
+u32 walkTakeOsError() {
   u32 error = tWalkOsError;
   tWalkOsError = 0;
   return error;
 }
 
-bool posixIsRootDirectory(const char* path) {
+bool isRootDirectory(const char* path) {
   struct stat st, root;
   return lstat(path, &st) == 0 && S_ISDIR(st.st_mode) && stat("/", &root) == 0 &&
          st.st_dev == root.st_dev && st.st_ino == root.st_ino;
 }
 
-u32 posixCheckRemovable(const char* path) {
+u32 checkRemovable(const char* path) {
   size_t length = strlen(path);
   size_t split = directoryPartLength(path, length);
   const char* name = path + split;
@@ -624,64 +624,51 @@ class tUtf8Path {
 
 u32 tooLong() { return walkFailure(ENAMETOOLONG); }
 
-u32 posixQueryAttributesW(const tWChar* path, u32& attributes) {
+u32 queryAttributesW(const tWChar* path, u32& attributes) {
   tUtf8Path narrow(path);
   if (!narrow.ok()) {
     attributes = kFsNoAttributes;
     return tooLong();
   }
-  return posixQueryAttributes(narrow.text(), attributes);
+  return queryAttributes(narrow.text(), attributes);
 }
-bool posixIsLinkW(const tWChar* path) {
+bool isLinkW(const tWChar* path) {
   tUtf8Path narrow(path);
-  return narrow.ok() && posixIsLink(narrow.text());
+  return narrow.ok() && isLink(narrow.text());
 }
-u32 posixCreateDirectoryW(const tWChar* path) {
+u32 createDirectoryW(const tWChar* path) {
   tUtf8Path narrow(path);
-  return narrow.ok() ? posixCreateDirectory(narrow.text()) : tooLong();
+  return narrow.ok() ? createDirectory(narrow.text()) : tooLong();
 }
-u32 posixRemoveDirectoryW(const tWChar* path) {
+u32 removeDirectoryW(const tWChar* path) {
   tUtf8Path narrow(path);
-  return narrow.ok() ? posixRemoveDirectory(narrow.text()) : tooLong();
+  return narrow.ok() ? removeDirectory(narrow.text()) : tooLong();
 }
-u32 posixDeleteFileW(const tWChar* path) {
+u32 deleteFileW(const tWChar* path) {
   tUtf8Path narrow(path);
-  return narrow.ok() ? posixDeleteFile(narrow.text()) : tooLong();
+  return narrow.ok() ? deleteFile(narrow.text()) : tooLong();
 }
-u32 posixRemoveLinkW(const tWChar* path) {
+u32 removeLinkW(const tWChar* path) {
   tUtf8Path narrow(path);
-  return narrow.ok() ? posixRemoveLink(narrow.text()) : tooLong();
+  return narrow.ok() ? removeLink(narrow.text()) : tooLong();
 }
-u32 posixWalkOpenTopW(const tWChar* path, tWalkDir** dir) {
+u32 walkOpenTopW(const tWChar* path, tWalkDir** dir) {
   tUtf8Path narrow(path);
-  return narrow.ok() ? posixWalkOpenTop(narrow.text(), dir) : tooLong();
+  return narrow.ok() ? walkOpenTop(narrow.text(), dir) : tooLong();
 }
-bool posixIsRootDirectoryW(const tWChar* path) {
+bool isRootDirectoryW(const tWChar* path) {
   tUtf8Path narrow(path);
-  return narrow.ok() && posixIsRootDirectory(narrow.text());
+  return narrow.ok() && isRootDirectory(narrow.text());
 }
-u32 posixCheckRemovableW(const tWChar* path) {
+u32 checkRemovableW(const tWChar* path) {
   tUtf8Path narrow(path);
-  return narrow.ok() ? posixCheckRemovable(narrow.text()) : kFsErrorNone;
+  return narrow.ok() ? checkRemovable(narrow.text()) : kFsErrorNone;
 }
 
 }  // namespace
 
 tFsCalls& fsCalls() {
-  static tFsCalls calls = {
-      posixFindFirstA,      posixFindNextA,        posixFindCloseA,   posixFindFirstW,
-      posixFindNextW,       posixFindCloseW,       posixClearLastError,
-      posixGetAttributesA,  posixGetAttributesW,   posixQueryAttributes, posixIsLink,
-      posixCreateDirectory,
-      posixRemoveDirectory, posixDeleteFile,       posixRemoveLink,
-      posixWalkOpenTop,     posixWalkOpen,         posixWalkRead,     posixWalkRemove,
-      posixWalkRemoveDirectory, posixWalkClose, posixWalkIdentity, posixWalkOpenParent,
-      posixWalkTakeOsError,     posixIsRootDirectory,  posixWalkCheckRemovable,
-      posixWalkCheckWritable,   posixCheckRemovable,
-      posixQueryAttributesW,    posixIsLinkW,          posixCreateDirectoryW,
-      posixRemoveDirectoryW,    posixDeleteFileW,      posixRemoveLinkW,
-      posixWalkOpenTopW,        posixIsRootDirectoryW, posixCheckRemovableW,
-  };
+  static tFsCalls calls = {ZORAKU_FS_CALLS(ZORAKU_SEAM_DEFAULT)};
   return calls;
 }
 

@@ -248,7 +248,7 @@ u32 findFirstLongA(const char* searchText, tSearchA* search) {
   return kFsErrorNone;
 }
 
-u32 winFindFirstA(const char* searchText, tFindRecordA& record) {
+u32 findFirstA(const char* searchText, tFindRecordA& record) {
   tSearchA* search = ::new (nTAVIRU100::nLanguage::tPlace(), record.storage) tSearchA;
   search->wide = nullptr;
   if (strlen(searchText) >= kLongPathFrom) {
@@ -267,7 +267,7 @@ u32 winFindFirstA(const char* searchText, tFindRecordA& record) {
   return kFsErrorNone;
 }
 
-u32 winFindNextA(tFindRecordA& record) {
+u32 findNextA(tFindRecordA& record) {
   tSearchA* search = static_cast<tSearchA*>(record.search);
   if (search->wide != nullptr) {
     if (!FindNextFileW(search->handle, &search->wide->data)) return GetLastError();
@@ -280,13 +280,13 @@ u32 winFindNextA(tFindRecordA& record) {
   return kFsErrorNone;
 }
 
-void winFindCloseA(tFindRecordA& record) {
+void findCloseA(tFindRecordA& record) {
   tSearchA* search = static_cast<tSearchA*>(record.search);
   FindClose(search->handle);
   moduleRelease(search->wide);
 }
 
-u32 winFindFirstW(const tWChar* searchText, tFindRecordW& record) {
+u32 findFirstW(const tWChar* searchText, tFindRecordW& record) {
   tSearchW* search = ::new (nTAVIRU100::nLanguage::tPlace(), record.storage) tSearchW;
   tSystemPath system(searchText, true);
   if (system.text() == nullptr) return system.error();
@@ -298,18 +298,18 @@ u32 winFindFirstW(const tWChar* searchText, tFindRecordW& record) {
   return kFsErrorNone;
 }
 
-u32 winFindNextW(tFindRecordW& record) {
+u32 findNextW(tFindRecordW& record) {
   tSearchW* search = static_cast<tSearchW*>(record.search);
   if (!FindNextFileW(search->handle, &search->data)) return GetLastError();
   record.length = wcslen(search->data.cFileName);
   return kFsErrorNone;
 }
 
-void winFindCloseW(tFindRecordW& record) {
+void findCloseW(tFindRecordW& record) {
   FindClose(static_cast<tSearchW*>(record.search)->handle);
 }
 
-void winClearLastError() { SetLastError(0); }
+void clearLastError() { SetLastError(0); }
 
 // ---- Path queries ----------------------------------------------------------------------
 
@@ -373,13 +373,13 @@ u32 entryAttributes(const WCHAR* path, u32& attributes) {
   return error != kFsErrorNone ? error : kFsErrorGeneral;
 }
 
-u32 winGetAttributesA(const char* path) {
+u32 getAttributesA(const char* path) {
   tSystemPath system(path);
   u32 attributes = kFsNoAttributes;
   if (system.text() != nullptr) entryAttributes(system.text(), attributes);
   return attributes;
 }
-u32 winGetAttributesW(const tWChar* path) {
+u32 getAttributesW(const tWChar* path) {
   tSystemPath system(path);
   u32 attributes = kFsNoAttributes;
   if (system.text() != nullptr) entryAttributes(system.text(), attributes);
@@ -393,11 +393,11 @@ u32 queryAttributesAt(const tSystemPath& system, u32& attributes) {
   u32 error = entryAttributes(system.text(), attributes);
   return error == kFsErrorNone ? kFsErrorNone : failure(error);
 }
-u32 winQueryAttributes(const char* path, u32& attributes) {
+u32 queryAttributes(const char* path, u32& attributes) {
   tSystemPath system(path);
   return queryAttributesAt(system, attributes);
 }
-u32 winQueryAttributesW(const tWChar* path, u32& attributes) {
+u32 queryAttributesW(const tWChar* path, u32& attributes) {
   tSystemPath system(path);
   return queryAttributesAt(system, attributes);
 }
@@ -843,8 +843,8 @@ u32 confirmRemoved(const WCHAR* path, u64 id) {
 
 // ---- Links and single removals -----------------------------------------------------------
 
-bool winIsRootDirectory(const char* path);
-bool winIsRootDirectoryW(const tWChar* path);
+bool isRootDirectory(const char* path);
+bool isRootDirectoryW(const tWChar* path);
 
 // An entry named by a path (a text for the wide calls), opened on the entry itself as far as
 // the system lets it be (FILE_FLAG_OPEN_REPARSE_POINT; by the path, then relative to its
@@ -998,11 +998,11 @@ bool isLinkAt(const tSystemPath& system) {
   return entry.error == kFsErrorNone && entry.place == kPlaceElsewhere;
 }
 
-bool winIsLink(const char* path) {
+bool isLink(const char* path) {
   tSystemPath system(path);
   return isLinkAt(system);
 }
-bool winIsLinkW(const tWChar* path) {
+bool isLinkW(const tWChar* path) {
   tSystemPath system(path);
   return isLinkAt(system);
 }
@@ -1011,11 +1011,11 @@ u32 createDirectoryAt(const tSystemPath& system) {
   if (system.text() == nullptr) return failure(system.error());
   return outcome(CreateDirectoryW(system.text(), nullptr));
 }
-u32 winCreateDirectory(const char* path) {
+u32 createDirectory(const char* path) {
   tSystemPath system(path);
   return createDirectoryAt(system);
 }
-u32 winCreateDirectoryW(const tWChar* path) {
+u32 createDirectoryW(const tWChar* path) {
   tSystemPath system(path);
   return createDirectoryAt(system);
 }
@@ -1040,31 +1040,31 @@ u32 removeNamed(const tSystemPath& system, tExpect expect) {
 
 // A drive or share root is never removed: under Wine it is a host folder, which the system
 // would remove when empty.
-u32 winRemoveDirectory(const char* path) {
-  if (winIsRootDirectory(path)) return ownRefusal(kFsErrorAccessDenied);
+u32 removeDirectory(const char* path) {
+  if (isRootDirectory(path)) return ownRefusal(kFsErrorAccessDenied);
   tSystemPath system(path);
   return removeNamed(system, kExpectDirectory);
 }
-u32 winRemoveDirectoryW(const tWChar* path) {
-  if (winIsRootDirectoryW(path)) return ownRefusal(kFsErrorAccessDenied);
+u32 removeDirectoryW(const tWChar* path) {
+  if (isRootDirectoryW(path)) return ownRefusal(kFsErrorAccessDenied);
   tSystemPath system(path);
   return removeNamed(system, kExpectDirectory);
 }
 
-u32 winDeleteFile(const char* path) {
+u32 deleteFile(const char* path) {
   tSystemPath system(path);
   return removeNamed(system, kExpectFile);
 }
-u32 winDeleteFileW(const tWChar* path) {
+u32 deleteFileW(const tWChar* path) {
   tSystemPath system(path);
   return removeNamed(system, kExpectFile);
 }
 
-u32 winRemoveLink(const char* path) {
+u32 removeLink(const char* path) {
   tSystemPath system(path);
   return removeNamed(system, kExpectLink);
 }
-u32 winRemoveLinkW(const tWChar* path) {
+u32 removeLinkW(const tWChar* path) {
   tSystemPath system(path);
   return removeNamed(system, kExpectLink);
 }
@@ -1203,7 +1203,7 @@ u32 openTop(const WCHAR* wide, size_t length, tWalkDir** dir) {
   return error;
 }
 
-u32 winWalkOpenTop(const char* path, tWalkDir** dir) {
+u32 walkOpenTop(const char* path, tWalkDir** dir) {
   size_t length;
   WCHAR* wide = widePath(path, &length);
   if (wide == nullptr) return kFsErrorNotEnoughMemory;
@@ -1211,17 +1211,17 @@ u32 winWalkOpenTop(const char* path, tWalkDir** dir) {
   moduleRelease(wide);
   return error;
 }
-u32 winWalkOpenTopW(const tWChar* path, tWalkDir** dir) {
+u32 walkOpenTopW(const tWChar* path, tWalkDir** dir) {
   return openTop(path, wcslen(path), dir);
 }
 
-u32 winWalkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
+u32 walkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
   const WCHAR* path = entryPath(parent, entry);
   size_t length = entry.length < MAX_PATH ? entry.length : MAX_PATH;
   return openWalkDir(path, parent->pathLength + length, DELETE, entry.id, dir, parent, length);
 }
 
-u32 winWalkRead(tWalkDir* dir, tWalkEntry& entry) {
+u32 walkRead(tWalkDir* dir, tWalkEntry& entry) {
   for (;;) {
     if (dir->offset >= kListingBuffer) {
       FILE_INFO_BY_HANDLE_CLASS kind =
@@ -1289,11 +1289,11 @@ u32 handleWalkEntry(tWalkDir* parent, const tWalkEntry& entry, bool remove) {
                        entryPath(parent, entry));
 }
 
-u32 winWalkRemove(tWalkDir* parent, const tWalkEntry& entry) {
+u32 walkRemove(tWalkDir* parent, const tWalkEntry& entry) {
   return handleWalkEntry(parent, entry, true);
 }
 
-u32 winWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry) {
+u32 walkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry) {
   // Through the handle held since the check: the very directory that was emptied.
   HANDLE handle = dir->handle;
   dir->handle = INVALID_HANDLE_VALUE;
@@ -1302,15 +1302,15 @@ u32 winWalkRemoveDirectory(tWalkDir* parent, tWalkDir* dir, const tWalkEntry& en
                        entryPath(parent, entry));
 }
 
-void winWalkClose(tWalkDir* dir) { releaseDir(dir); }
+void walkClose(tWalkDir* dir) { releaseDir(dir); }
 
 // What the removal of a file or link entry would meet on its handle, short of the delete.
-u32 winWalkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
+u32 walkCheckRemovable(tWalkDir* parent, const tWalkEntry& entry) {
   if (entry.kind == kWalkDirectory) return kFsErrorNone;
   return handleWalkEntry(parent, entry, false);
 }
 
-u32 winWalkCheckWritable(tWalkDir*) { return kFsErrorNone; }
+u32 walkCheckWritable(tWalkDir*) { return kFsErrorNone; }
 
 // What a single removal of path would meet on the entry's checked handle, short of the delete,
 // so that a dry run stops at its top where removeLink or deleteFile would (under Wine every
@@ -1331,11 +1331,11 @@ u32 checkRemovableAt(const tSystemPath& system) {
   tExpect expect = reparse && isLinkAt(system) ? kExpectLink : kExpectFile;
   return refusalFor(entry.handle, entry.facts, expect, 0, entry.place, entry.shownLink);
 }
-u32 winCheckRemovable(const char* path) {
+u32 checkRemovable(const char* path) {
   tSystemPath system(path);
   return checkRemovableAt(system);
 }
-u32 winCheckRemovableW(const tWChar* path) {
+u32 checkRemovableW(const tWChar* path) {
   tSystemPath system(path);
   return checkRemovableAt(system);
 }
@@ -1343,7 +1343,7 @@ u32 winCheckRemovableW(const tWChar* path) {
 // The file id checked at the open. The volume is not asked for: a directory of another volume
 // is reached only through a volume mount point, a reparse point the walk never opens, and the
 // query costs Wine about 600 microseconds a call.
-u32 winWalkIdentity(tWalkDir* dir, tWalkIdentity& identity) {
+u32 walkIdentity(tWalkDir* dir, tWalkIdentity& identity) {
   identity.device = 0;
   identity.object = dir->id;
   identity.mount = 0;
@@ -1353,7 +1353,7 @@ u32 winWalkIdentity(tWalkDir* dir, tWalkIdentity& identity) {
 
 // Windows opens nothing relative to a handle by "..": the parent is its path without the last
 // component, which the caller checks against the identity it recorded.
-u32 winWalkOpenParent(tWalkDir* child, tWalkDir** parent) {
+u32 walkOpenParent(tWalkDir* child, tWalkDir** parent) {
   size_t end = child->pathLength;
   if (end != 0) --end;  // the closing '/'
   while (end != 0 && child->path[end - 1] != L'/') --end;
@@ -1361,7 +1361,7 @@ u32 winWalkOpenParent(tWalkDir* child, tWalkDir** parent) {
   return openWalkDir(child->path, end - 1, DELETE, 0, parent);
 }
 
-u32 winWalkTakeOsError() {
+u32 walkTakeOsError() {
   u32 error = tWalkOsError;
   tWalkOsError = 0;
   return error;
@@ -1415,32 +1415,20 @@ bool isRootText(const WCHAR* wide) {
   return slash != nullptr && slash != p && slash[1] != 0 && wcschr(slash + 1, L'\\') == nullptr;
 }
 
-bool winIsRootDirectory(const char* path) {
+bool isRootDirectory(const char* path) {
   WCHAR wide[kRootTextRoom];
   UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
   if (MultiByteToWideChar(codePage, 0, path, -1, wide, kRootTextRoom) <= 0) return false;
   return isRootText(wide);
 }
-bool winIsRootDirectoryW(const tWChar* path) {
+bool isRootDirectoryW(const tWChar* path) {
   return wcslen(path) < kRootTextRoom && isRootText(path);
 }
 
 }  // namespace
 
 tFsCalls& fsCalls() {
-  static tFsCalls calls = {
-      winFindFirstA,      winFindNextA,       winFindCloseA,   winFindFirstW,
-      winFindNextW,       winFindCloseW,      winClearLastError,
-      winGetAttributesA,  winGetAttributesW,  winQueryAttributes, winIsLink, winCreateDirectory,
-      winRemoveDirectory, winDeleteFile,      winRemoveLink,
-      winWalkOpenTop,     winWalkOpen,        winWalkRead,     winWalkRemove,
-      winWalkRemoveDirectory, winWalkClose, winWalkIdentity, winWalkOpenParent,
-      winWalkTakeOsError,     winIsRootDirectory,  winWalkCheckRemovable,
-      winWalkCheckWritable,   winCheckRemovable,
-      winQueryAttributesW,    winIsLinkW,          winCreateDirectoryW,
-      winRemoveDirectoryW,    winDeleteFileW,      winRemoveLinkW,
-      winWalkOpenTopW,        winIsRootDirectoryW, winCheckRemovableW,
-  };
+  static tFsCalls calls = {ZORAKU_FS_CALLS(ZORAKU_SEAM_DEFAULT)};
   return calls;
 }
 
