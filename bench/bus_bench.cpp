@@ -49,11 +49,11 @@ const tSetup& setup() {
     static tBenchDevice device(&deviceBus);
     nTAVIRU100::tavDeviceRegister(kDeviceId, &device);
     tStatus status = 0;
-    iBus* bus = new tMemMappedBus(kDeviceId, nullptr, 0, gRegisters, sizeof gRegisters, nullptr,
-                                  0, nullptr, 0, nullptr, 0, nullptr, 0, &status);
-    void* registers =
-        bus != nullptr ? bus->getMappedAddress(nZORAK100::kBusAddressSpaceDefault, 0, 0, &status)
-                       : nullptr;
+    iBus* bus = new tMemMappedBus(kDeviceId, nullptr, 0, gRegisters, sizeof gRegisters, nullptr, 0,
+                                  nullptr, 0, nullptr, 0, nullptr, 0, &status);
+    void* registers = bus != nullptr
+                          ? bus->getMappedAddress(nZORAK100::kBusAddressSpaceDefault, 0, 0, &status)
+                          : nullptr;
     if (registers == nullptr) {
       fprintf(stderr, "bus_bench: no complete bus (status %ld)\n", static_cast<long>(status));
       exit(1);

@@ -49,7 +49,10 @@ void BM_std_vector_string_push_back(benchmark::State& state) {
   pushBackStrings<std::vector<std::string>, std::string>(state);
 }
 BENCHMARK(BM_tVector_tString_push_back)->Name("string_list_push_back/ours")->Arg(16)->Arg(256);
-BENCHMARK(BM_std_vector_string_push_back)->Name("string_list_push_back/std_vector")->Arg(16)->Arg(256);
+BENCHMARK(BM_std_vector_string_push_back)
+    ->Name("string_list_push_back/std_vector")
+    ->Arg(16)
+    ->Arg(256);
 
 }  // namespace
 

@@ -59,8 +59,8 @@ void writeRegistry() {
   RegSetValueExA(key, "ORVDIR", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir);
   RegCloseKey(key);
   // The timeout is read from the 32-bit view by a process of either width.
-  RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Quellix\\CurrentVersion", 0, nullptr,
-                  0, KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
+  RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Corvane\\Quellix\\CurrentVersion", 0, nullptr, 0,
+                  KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr);
   DWORD timeout = 5000;
   RegSetValueExA(key, "NetworkConfigTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timeout),
                  sizeof timeout);
@@ -149,7 +149,8 @@ std::vector<uint8_t> largeText() {
   std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
   for (int key = 0; text.size() < (1u << 20); ++key) {
     text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Bench\\Key" + std::to_string(key) + "]\r\n";
-    text += "\"Path\"=\"C:\\\\Program Files\\\\Corvane\\\\Instrument " + std::to_string(key) + "\"\r\n";
+    text +=
+        "\"Path\"=\"C:\\\\Program Files\\\\Corvane\\\\Instrument " + std::to_string(key) + "\"\r\n";
     text += "\"Flags\"=dword:0000002a\r\n";
     text += "\"Blob\"=hex:01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,\\\r\n  11,12,13,14\r\n";
   }
@@ -159,8 +160,8 @@ std::vector<uint8_t> largeText() {
 // What the store's queries walk: every line read and checked, each key header related to the
 // key asked for (findKey), or that and the value's last line found and its answer decoded
 // (queryValue, a value of the last key).
-const tWChar kLastKey[] = {'S', 'O', 'F', 'T', 'W', 'A', 'R', 'E', '\\', 'C', 'o', 'r', 'v', 'a',
-                           'n', 'e', '\\', 'B', 'e', 'n', 'c', 'h', '\\', 'K', 'e', 'y'};
+const tWChar kLastKey[] = {'S', 'O', 'F', 'T',  'W', 'A', 'R', 'E', '\\', 'C',  'o', 'r', 'v',
+                           'a', 'n', 'e', '\\', 'B', 'e', 'n', 'c', 'h',  '\\', 'K', 'e', 'y'};
 
 void BM_findKey_1MiB(benchmark::State& state) {
   std::vector<uint8_t> text = largeText();
@@ -183,9 +184,9 @@ void BM_queryValue_1MiB(benchmark::State& state) {
   for (auto _ : state) {
     char data[256];
     u32 size = sizeof data;
-    i32 found = nRegistryStore::queryValue(text.data(), text.size(), key.c_str(), key.size(), name,
-                                           4, true, nullptr, reinterpret_cast<uint8_t*>(data),
-                                           &size);
+    i32 found =
+        nRegistryStore::queryValue(text.data(), text.size(), key.c_str(), key.size(), name, 4, true,
+                                   nullptr, reinterpret_cast<uint8_t*>(data), &size);
     if (found != 0) state.SkipWithError("the value is not found");
     benchmark::DoNotOptimize(data);
   }
@@ -198,9 +199,9 @@ BENCHMARK(BM_queryValue_1MiB)->Name("parse_1MiB/ours_queryValue");
 void BM_findKey_store(benchmark::State& state) {
   const uint8_t* text = reinterpret_cast<const uint8_t*>(kStoreText);
   const size_t size = sizeof kStoreText - 1;
-  static const tWChar kInstaller[] = {'S', 'O', 'F', 'T', 'W', 'A', 'R', 'E', '\\', 'C', 'o', 'r',
-                                      'v', 'a', 'n', 'e', '\\', 'C', 'o', 'm', 'm', 'o', 'n', '\\',
-                                      'I', 'n', 's', 't', 'a', 'l', 'l', 'e', 'r'};
+  static const tWChar kInstaller[] = {'S', 'O',  'F', 'T', 'W', 'A',  'R', 'E', '\\', 'C', 'o',
+                                      'r', 'v',  'a', 'n', 'e', '\\', 'C', 'o', 'm',  'm', 'o',
+                                      'n', '\\', 'I', 'n', 's', 't',  'a', 'l', 'l',  'e', 'r'};
   const size_t length = sizeof kInstaller / sizeof kInstaller[0];
   const tWChar name[] = {'O', 'R', 'V', 'D', 'I', 'R'};
   nRegistryStore::tKeyPlace place = {0, 0};
@@ -211,10 +212,9 @@ void BM_findKey_store(benchmark::State& state) {
     } else {
       char data[64];
       u32 got = sizeof data;
-      benchmark::DoNotOptimize(nRegistryStore::queryValue(text, size, kInstaller, length, name, 6,
-                                                          true, nullptr,
-                                                          reinterpret_cast<uint8_t*>(data), &got,
-                                                          true, &place));
+      benchmark::DoNotOptimize(
+          nRegistryStore::queryValue(text, size, kInstaller, length, name, 6, true, nullptr,
+                                     reinterpret_cast<uint8_t*>(data), &got, true, &place));
     }
   }
 }
@@ -272,7 +272,8 @@ const std::string& bigStorePath() {
     for (int key = 0; key < 2000; ++key) {
       text += "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Other\\Key" + std::to_string(key) + "]\r\n";
       for (int value = 0; value < 10; ++value) {
-        text += "\"Value" + std::to_string(value) + "\"=\"some text " + std::to_string(value) + "\"\r\n";
+        text += "\"Value" + std::to_string(value) + "\"=\"some text " + std::to_string(value) +
+                "\"\r\n";
       }
     }
     FILE* f = std::fopen(p.c_str(), "wb");
@@ -296,7 +297,9 @@ void BM_big_open_read_close(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_big_open_read_close)->Name("big_store_info/open_read_close_x4")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_big_open_read_close)
+    ->Name("big_store_info/open_read_close_x4")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_big_info_lookups(benchmark::State& state) {
   storePath();
@@ -324,7 +327,8 @@ BENCHMARK(BM_big_info_lookups)->Name("big_store_info/ours")->Unit(benchmark::kMi
 bool storeAnswers(benchmark::State& state) {
   ZORAKU_BENCH_SETUP();
   char buffer[256];
-  if (copyOrvDirName(sizeof buffer, buffer, 0) < 2 || getNetworkConfigTimeoutMilliseconds() != 5000) {
+  if (copyOrvDirName(sizeof buffer, buffer, 0) < 2 ||
+      getNetworkConfigTimeoutMilliseconds() != 5000) {
     state.SkipWithError("the configuration is not readable");
     return false;
   }

@@ -44,13 +44,14 @@ std::string makeBenchRoot() {
   char buffer[MAX_PATH + 1];
   DWORD n = GetTempPathA(sizeof buffer, buffer);
   std::string base(buffer, n);
-  for (char& c : base) if (c == '\\') c = '/';
+  for (char& c : base)
+    if (c == '\\') c = '/';
   std::string dir = base + "zoraku-bench-" + std::to_string(GetCurrentProcessId());
   CreateDirectoryA(dir.c_str(), nullptr);
 #else
   const char* tmp = std::getenv("TMPDIR");
-  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                    "/zoraku-bench-" + std::to_string(getpid());
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/zoraku-bench-" +
+                    std::to_string(getpid());
   mkdir(dir.c_str(), 0700);
 #endif
   return dir;
@@ -100,9 +101,8 @@ bool makeFilesThroughHost(const std::string& dir, int count) {
   std::wstring wide(dir.begin(), dir.end());
   char* unix = unixName(wide.c_str());
   if (unix == nullptr) return false;
-  std::string command = "/bin/sh -c \"cd '" + std::string(unix) +
-                        "' && seq -f entry-%06g.dat 0 " + std::to_string(count - 1) +
-                        " | xargs touch\"";
+  std::string command = "/bin/sh -c \"cd '" + std::string(unix) + "' && seq -f entry-%06g.dat 0 " +
+                        std::to_string(count - 1) + " | xargs touch\"";
   HeapFree(GetProcessHeap(), 0, unix);
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -171,7 +171,11 @@ void BM_getFilenamesInDirectory(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries));
   state.SetLabel(flags & 1 ? "bare names" : "full paths");
 }
-BENCHMARK(BM_getFilenamesInDirectory)->Name("listing/ours")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_getFilenamesInDirectory)
+    ->Name("listing/ours")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 #if defined(_WIN32)
 
@@ -217,7 +221,11 @@ void BM_FindFirstFile_collect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries));
   state.SetLabel(bare ? "bare names" : "full paths");
 }
-BENCHMARK(BM_FindFirstFile_collect)->Name("listing/FindFirstFile_collect")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFirstFile_collect)
+    ->Name("listing/FindFirstFile_collect")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 #else
 
@@ -258,7 +266,12 @@ void BM_readdir_collect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(entries));
   state.SetLabel(std::string(bare ? "bare names" : "full paths") + (match ? ", fnmatch" : ""));
 }
-BENCHMARK(BM_readdir_collect)->Name("listing/readdir_collect")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_readdir_collect)
+    ->Name("listing/readdir_collect")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
 
 #endif
 
@@ -302,7 +315,10 @@ void BM_removeDirectoryTree(benchmark::State& state) {
     removeDirectoryTree(tString(top.c_str()), status);
   });
 }
-BENCHMARK(BM_removeDirectoryTree)->Name("remove_tree/ours")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_removeDirectoryTree)
+    ->Name("remove_tree/ours")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_std_filesystem_remove_all(benchmark::State& state) {
   removeTrees(state, [](const std::string& top) {
@@ -310,7 +326,10 @@ void BM_std_filesystem_remove_all(benchmark::State& state) {
     std::filesystem::remove_all(top, ignored);
   });
 }
-BENCHMARK(BM_std_filesystem_remove_all)->Name("remove_tree/std_filesystem_remove_all")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_std_filesystem_remove_all)
+    ->Name("remove_tree/std_filesystem_remove_all")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 #if defined(_WIN32)
 
@@ -333,10 +352,11 @@ void deleteRecursively(const std::string& path) {
   RemoveDirectoryA(path.c_str());
 }
 
-void BM_Win32_recursive_delete(benchmark::State& state) {
-  removeTrees(state, deleteRecursively);
-}
-BENCHMARK(BM_Win32_recursive_delete)->Name("remove_tree/Win32_recursive_delete")->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_Win32_recursive_delete(benchmark::State& state) { removeTrees(state, deleteRecursively); }
+BENCHMARK(BM_Win32_recursive_delete)
+    ->Name("remove_tree/Win32_recursive_delete")
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 #else
 
@@ -393,7 +413,10 @@ void BM_removeDirectoryTree_chain(benchmark::State& state) {
     removeDirectoryTree(tString(top.c_str()), status);
   });
 }
-BENCHMARK(BM_removeDirectoryTree_chain)->Name("remove_chain/ours")->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_removeDirectoryTree_chain)
+    ->Name("remove_chain/ours")
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_rm_rf_chain(benchmark::State& state) {
   removeChains(state, [](const std::string& top) {

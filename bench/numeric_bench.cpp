@@ -90,16 +90,21 @@ template <int N, bool Call>
 void writeToChars(benchmark::State& state) {
   runWrite(state, kWriteCases[N].value, [](char* text, uint64_t value) {
     constexpr tWriteCase c = kWriteCases[N];
-    if (c.wide) return Call ? toCharsCall(text, value, c.radix) : toCharsInline(text, value, c.radix);
+    if (c.wide)
+      return Call ? toCharsCall(text, value, c.radix) : toCharsInline(text, value, c.radix);
     const uint32_t narrow = static_cast<uint32_t>(value);
     return Call ? toCharsCall(text, narrow, c.radix) : toCharsInline(text, narrow, c.radix);
   });
 }
 
 template <int N>
-void writeToCharsInline(benchmark::State& state) { writeToChars<N, false>(state); }
+void writeToCharsInline(benchmark::State& state) {
+  writeToChars<N, false>(state);
+}
 template <int N>
-void writeToCharsCall(benchmark::State& state) { writeToChars<N, true>(state); }
+void writeToCharsCall(benchmark::State& state) {
+  writeToChars<N, true>(state);
+}
 
 // ---- Fixed-width digits ---------------------------------------------------------------------
 
@@ -167,9 +172,13 @@ void padToChars(benchmark::State& state) {
 }
 
 template <int N>
-void padToCharsInline(benchmark::State& state) { padToChars<N, false>(state); }
+void padToCharsInline(benchmark::State& state) {
+  padToChars<N, false>(state);
+}
 template <int N>
-void padToCharsCall(benchmark::State& state) { padToChars<N, true>(state); }
+void padToCharsCall(benchmark::State& state) {
+  padToChars<N, true>(state);
+}
 
 // ---- Text to integer ------------------------------------------------------------------------
 
@@ -199,13 +208,21 @@ void readText(benchmark::State& state) {
 }
 
 template <int N>
-void readXatoul(benchmark::State& state) { readText<readWithXatoul, N>(state); }
+void readXatoul(benchmark::State& state) {
+  readText<readWithXatoul, N>(state);
+}
 template <int N>
-void readXatou64(benchmark::State& state) { readText<readWithXatou64, N>(state); }
+void readXatou64(benchmark::State& state) {
+  readText<readWithXatou64, N>(state);
+}
 template <int N>
-void readStrtoul(benchmark::State& state) { readText<readWithStrtoul, N>(state); }
+void readStrtoul(benchmark::State& state) {
+  readText<readWithStrtoul, N>(state);
+}
 template <int N>
-void readStrtoull(benchmark::State& state) { readText<readWithStrtoull, N>(state); }
+void readStrtoull(benchmark::State& state) {
+  readText<readWithStrtoull, N>(state);
+}
 
 // from_chars takes no prefix: it is handed the digits after "0x" and the radix.
 template <typename T, int N>
@@ -227,15 +244,19 @@ void readFromChars(benchmark::State& state) {
 }
 
 template <int N>
-void readFromChars32(benchmark::State& state) { readFromChars<uint32_t, N>(state); }
+void readFromChars32(benchmark::State& state) {
+  readFromChars<uint32_t, N>(state);
+}
 template <int N>
-void readFromChars64(benchmark::State& state) { readFromChars<uint64_t, N>(state); }
+void readFromChars64(benchmark::State& state) {
+  readFromChars<uint64_t, N>(state);
+}
 
 }  // namespace
 
-#define ZORAKU_WRITE_BENCH(n, name)                                          \
-  BENCHMARK(writeOurs<n>)->Name(name "/ours");                               \
-  BENCHMARK(writeToCharsInline<n>)->Name(name "/to_chars");                  \
+#define ZORAKU_WRITE_BENCH(n, name)                         \
+  BENCHMARK(writeOurs<n>)->Name(name "/ours");              \
+  BENCHMARK(writeToCharsInline<n>)->Name(name "/to_chars"); \
   BENCHMARK(writeToCharsCall<n>)->Name(name "/to_chars_call")
 
 ZORAKU_WRITE_BENCH(0, "itoa/u32_dec_short");
@@ -249,9 +270,9 @@ ZORAKU_WRITE_BENCH(7, "itoa/u64_hex_short");
 ZORAKU_WRITE_BENCH(8, "itoa/u64_hex_long");
 ZORAKU_WRITE_BENCH(9, "xitoa/u64_hex_long");
 
-#define ZORAKU_PAD_BENCH(n, name)                                            \
-  BENCHMARK(padOurs<n>)->Name(name "/ours");                                 \
-  BENCHMARK(padToCharsInline<n>)->Name(name "/to_chars_pad");                \
+#define ZORAKU_PAD_BENCH(n, name)                             \
+  BENCHMARK(padOurs<n>)->Name(name "/ours");                  \
+  BENCHMARK(padToCharsInline<n>)->Name(name "/to_chars_pad"); \
   BENCHMARK(padToCharsCall<n>)->Name(name "/to_chars_pad_call")
 
 ZORAKU_PAD_BENCH(0, "paditoa/r10_w10_long");
@@ -270,14 +291,14 @@ ZORAKU_PAD_BENCH(12, "paditoa/r7_w12_long");
 ZORAKU_PAD_BENCH(13, "paditoa/r36_w7_long");
 ZORAKU_PAD_BENCH(14, "paditoa/r36_w10_short");
 
-#define ZORAKU_READ32_BENCH(n, name)                                         \
-  BENCHMARK(readXatoul<n>)->Name(name "/ours");                              \
-  BENCHMARK(readStrtoul<n>)->Name(name "/strtoul");                          \
+#define ZORAKU_READ32_BENCH(n, name)                \
+  BENCHMARK(readXatoul<n>)->Name(name "/ours");     \
+  BENCHMARK(readStrtoul<n>)->Name(name "/strtoul"); \
   BENCHMARK(readFromChars32<n>)->Name(name "/from_chars")
 
-#define ZORAKU_READ64_BENCH(n, name)                                         \
-  BENCHMARK(readXatou64<n>)->Name(name "/ours");                             \
-  BENCHMARK(readStrtoull<n>)->Name(name "/strtoull");                        \
+#define ZORAKU_READ64_BENCH(n, name)                  \
+  BENCHMARK(readXatou64<n>)->Name(name "/ours");      \
+  BENCHMARK(readStrtoull<n>)->Name(name "/strtoull"); \
   BENCHMARK(readFromChars64<n>)->Name(name "/from_chars")
 
 ZORAKU_READ32_BENCH(0, "xatoul/dec_short");

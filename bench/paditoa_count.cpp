@@ -39,7 +39,8 @@ volatile uintptr_t gSink;
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6 || (std::strcmp(argv[1], "ours") != 0 && std::strcmp(argv[1], "to_chars_pad") != 0)) {
+  if (argc != 6 ||
+      (std::strcmp(argv[1], "ours") != 0 && std::strcmp(argv[1], "to_chars_pad") != 0)) {
     std::fprintf(stderr, "usage: paditoa_count ours|to_chars_pad VALUE WIDTH RADIX CALLS\n");
     return 2;
   }

@@ -89,7 +89,8 @@ void BM_read_counter_ns_at(benchmark::State& state) {
   tCycleCounterAccess::retune(normal, calibrated);
 }
 void BM_rdtsc_alone_at(benchmark::State& state) { BM_rdtsc_alone(state); }
-#define ZORAKU_FREQUENCY_SWEEP Arg(500)->Arg(1000)->Arg(1800)->Arg(2394)->Arg(2500)->Arg(2995)->Arg(3600)->Arg(4294)
+#define ZORAKU_FREQUENCY_SWEEP \
+  Arg(500)->Arg(1000)->Arg(1800)->Arg(2394)->Arg(2500)->Arg(2995)->Arg(3600)->Arg(4294)
 BENCHMARK(BM_read_counter_ns_at)->Name("read_counter_ns_sweep/ours")->ZORAKU_FREQUENCY_SWEEP;
 BENCHMARK(BM_rdtsc_alone_at)->Name("read_counter_ns_sweep/rdtsc")->ZORAKU_FREQUENCY_SWEEP;
 
@@ -101,14 +102,25 @@ void BM_read_counter_outside(benchmark::State& state) {
   uint64_t calibrated = normal.getFrequency();
   tCycleCounterAccess::retune(normal, static_cast<uint64_t>(state.range(1)) * 1000000u + 123457u);
   switch (state.range(0)) {
-    case 1: for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_ns()); break;
-    case 2: for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_us()); break;
-    default: for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_ms()); break;
+    case 1:
+      for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_ns());
+      break;
+    case 2:
+      for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_us());
+      break;
+    default:
+      for (auto _ : state) benchmark::DoNotOptimize(readCPUCounterValue_u64_ms());
+      break;
   }
   tCycleCounterAccess::retune(normal, calibrated);
 }
 #define ZORAKU_OUTSIDE_LOOKUP \
-  Args({1, 100})->Args({2, 100})->Args({3, 100})->Args({1, 10000})->Args({2, 10000})->Args({3, 10000})
+  Args({1, 100})              \
+      ->Args({2, 100})        \
+      ->Args({3, 100})        \
+      ->Args({1, 10000})      \
+      ->Args({2, 10000})      \
+      ->Args({3, 10000})
 BENCHMARK(BM_read_counter_outside)->Name("read_counter_outside/ours")->ZORAKU_OUTSIDE_LOOKUP;
 void BM_rdtsc_alone_outside(benchmark::State& state) { BM_rdtsc_alone(state); }
 BENCHMARK(BM_rdtsc_alone_outside)->Name("read_counter_outside/rdtsc")->ZORAKU_OUTSIDE_LOOKUP;
@@ -150,10 +162,15 @@ void BM_plain_digit_loop(benchmark::State& state) {
   unsigned unit = static_cast<unsigned>(state.range(0));
   const std::vector<uint64_t>& counts = sampleCounts();
   size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
         nZORAK100::nTimingDetail::fromCyclesPlain(factors, counts[i++ & 1023], unit));
 }
-BENCHMARK(BM_plain_digit_loop)->Name("convertFromCycles_u64/plain_digit_loop")->Arg(1)->Arg(2)->Arg(3);
+BENCHMARK(BM_plain_digit_loop)
+    ->Name("convertFromCycles_u64/plain_digit_loop")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3);
 
 // ---- Each conversion path ----------------------------------------------------------------
 
@@ -404,7 +421,9 @@ void BM_calibrate_both_counters(benchmark::State& state) {
   state.counters["worst_ppm"] = worst;
   state.counters["reference_hz"] = reference;
 }
-BENCHMARK(BM_calibrate_both_counters)->Name("calibrate_both_counters/ours")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_calibrate_both_counters)
+    ->Name("calibrate_both_counters/ours")
+    ->Unit(benchmark::kMicrosecond);
 
 // What every calibration pays regardless of how it measures: two loads and unloads of the
 // component with a socket made and given back.
@@ -424,7 +443,9 @@ void BM_component_round_trip_twice(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_component_round_trip_twice)->Name("calibrate_both_counters/component_round_trip_twice")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_component_round_trip_twice)
+    ->Name("calibrate_both_counters/component_round_trip_twice")
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

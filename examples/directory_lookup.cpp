@@ -16,6 +16,7 @@ int main() {
   } else {
     printf("ORVDIR: %s\n", orv.c_str());
   }
-  printf("network timeout: %lu ms\n", static_cast<unsigned long>(getNetworkConfigTimeoutMilliseconds()));
+  printf("network timeout: %lu ms\n",
+         static_cast<unsigned long>(getNetworkConfigTimeoutMilliseconds()));
   return 0;
 }

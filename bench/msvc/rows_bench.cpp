@@ -108,8 +108,8 @@ bool writeRegistry() {
     return false;
   }
   const char dir[] = "C:\\Corvane";
-  LONG result = RegSetValueExA(key, "ORVDIR", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir),
-                               sizeof dir);
+  LONG result =
+      RegSetValueExA(key, "ORVDIR", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir), sizeof dir);
   RegCloseKey(key);
   return result == ERROR_SUCCESS;
 }
@@ -192,7 +192,8 @@ void deleteRecursively(const char* path) {
 }
 
 // Nanoseconds per removal of a fresh tree (gTreeDirectories directories of 100 files), the mean
-// of three; the tree is built outside the timing. Negative when a tree could not be built or survived.
+// of three; the tree is built outside the timing. Negative when a tree could not be built or
+// survived.
 template <class F>
 double perRemoval(int& tree, F remove) {
   double total = 0;
@@ -265,13 +266,16 @@ int main(int argc, char** argv) {
   fillFactors(uint64_t(gCPUCycleCounter->getFrequency()));
   const tCPUCycleCounter& counter = *gCPUCycleCounter;
   for (int i = 0; i < 1024; ++i) {
-    if (plainFromCycles(gCounts[i], 3) != uint64_t(counter.convertFromCycles(u64(gCounts[i]), kTimerTimeUnitMilliseconds))) {
+    if (plainFromCycles(gCounts[i], 3) !=
+        uint64_t(counter.convertFromCycles(u64(gCounts[i]), kTimerTimeUnitMilliseconds))) {
       printf("rows_bench: the plain reference disagrees with convertFromCycles\n");
       return 1;
     }
   }
 
-  printf("| program | case | ours | baseline | ours per iteration | baseline per iteration | ours / baseline |\n");
+  printf(
+      "| program | case | ours | baseline | ours per iteration | baseline per iteration | ours / "
+      "baseline |\n");
   printf("|---|---|---|---|---:|---:|---:|\n");
   double ours = perIteration([](uint64_t) { return readCPUCounterValue_u64_ns(); });
   double qpc = perIteration([](uint64_t) {
@@ -289,7 +293,8 @@ int main(int argc, char** argv) {
 
   static const char* const texts[] = {"4294967295", "17", "0x7FFFFFFF", "123456"};
   ours = perIteration([](uint64_t i) { return uint64_t(xatoul(texts[i & 3])); });
-  double runtime = perIteration([](uint64_t i) { return uint64_t(strtoul(texts[i & 3], nullptr, 0)); });
+  double runtime =
+      perIteration([](uint64_t i) { return uint64_t(strtoul(texts[i & 3], nullptr, 0)); });
   row("xatoul/mixed", "strtoul", ours, runtime);
 
   ours = perIteration([](uint64_t) { return readCPUCounterValue_u64_ns(); });

@@ -41,7 +41,7 @@ uint64_t threadCpuNow() {  // 100-ns units
 
 struct tOptions {
   std::string filter = ".";
-  double minTime = 0.5;          // seconds
+  double minTime = 0.5;           // seconds
   IterationCount iterations = 0;  // from "--benchmark_min_time=Nx"; 0: by time
   bool listOnly = false;
 };
@@ -105,20 +105,28 @@ bool parseMinTime(const char* text, tOptions* into) {
 
 double unitsPerSecond(TimeUnit unit) {
   switch (unit) {
-    case kSecond: return 1.0;
-    case kMillisecond: return 1e3;
-    case kMicrosecond: return 1e6;
-    case kNanosecond: break;
+    case kSecond:
+      return 1.0;
+    case kMillisecond:
+      return 1e3;
+    case kMicrosecond:
+      return 1e6;
+    case kNanosecond:
+      break;
   }
   return 1e9;
 }
 
 const char* unitName(TimeUnit unit) {
   switch (unit) {
-    case kSecond: return "s";
-    case kMillisecond: return "ms";
-    case kMicrosecond: return "us";
-    case kNanosecond: break;
+    case kSecond:
+      return "s";
+    case kMillisecond:
+      return "ms";
+    case kMicrosecond:
+      return "us";
+    case kNanosecond:
+      break;
   }
   return "ns";
 }
@@ -195,9 +203,7 @@ void State::ResumeTiming() {
   realStart_ = wallNow();
 }
 
-void State::SkipWithError(const char* message) {
-  error_ = message != nullptr ? message : "";
-}
+void State::SkipWithError(const char* message) { error_ = message != nullptr ? message : ""; }
 
 namespace internal {
 
@@ -250,8 +256,8 @@ class Runner {
       State state(iterations, instance.args);
       benchmark.function_(state);
       double seconds = double(state.realElapsed_) / double(wallFrequency());
-      bool enough = fixed != 0 || seconds >= minTime || iterations >= 1000000000 ||
-                    !state.error_.empty();
+      bool enough =
+          fixed != 0 || seconds >= minTime || iterations >= 1000000000 || !state.error_.empty();
       if (enough) {
         print(instance, state, seconds, nameWidth);
         return;
@@ -349,8 +355,7 @@ size_t RunSpecifiedBenchmarks() {
     return chosen.size();
   }
   if (chosen.empty()) {
-    fprintf(stderr, "Failed to match any benchmarks against regex: %s\n",
-            options().filter.c_str());
+    fprintf(stderr, "Failed to match any benchmarks against regex: %s\n", options().filter.c_str());
     return 0;
   }
 

@@ -13,7 +13,8 @@ void counted(benchmark::State& state) {
   }
   state.counters["bodies"] = double(bodies);
   state.counters["range"] = double(state.range(0));
-  state.counters["per_iteration"] = benchmark::Counter(double(bodies) * 3, benchmark::Counter::kAvgIterations);
+  state.counters["per_iteration"] =
+      benchmark::Counter(double(bodies) * 3, benchmark::Counter::kAvgIterations);
   state.counters["invariant"] = benchmark::Counter(2, benchmark::Counter::kIsIterationInvariant);
   state.SetLabel("label text");
 }

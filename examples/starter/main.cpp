@@ -12,8 +12,8 @@ namespace {
 void report(const char* what, tStatus status) {
   const char* name = getStatusName(status);
   const char* meaning = getStatusMeaning(status);
-  printf("%s: %s (%ld): %s\n", what, name != nullptr ? name : "status",
-         static_cast<long>(status), meaning != nullptr ? meaning : "not a status of zoraku");
+  printf("%s: %s (%ld): %s\n", what, name != nullptr ? name : "status", static_cast<long>(status),
+         meaning != nullptr ? meaning : "not a status of zoraku");
 }
 
 }  // namespace

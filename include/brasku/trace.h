@@ -18,15 +18,15 @@
 #include <taviru/version.h>
 
 #if defined(_WIN32)
-#  if defined(BRASKU_BUILDING)
-#    define BRASKU_API __declspec(dllexport)
-#  else
-#    define BRASKU_API __declspec(dllimport)
-#  endif
+#if defined(BRASKU_BUILDING)
+#define BRASKU_API __declspec(dllexport)
+#else
+#define BRASKU_API __declspec(dllimport)
+#endif
 #else
 /// Marks what the trace library exports: dllexport in its own Windows build, dllimport for
 /// its callers there, default visibility elsewhere.
-#  define BRASKU_API __attribute__((visibility("default")))
+#define BRASKU_API __attribute__((visibility("default")))
 #endif
 
 /// The trace library `brasku`: checks that may be suppressed, and trace entries.
@@ -51,17 +51,16 @@ enum tTraceType {
 /// nBRASK100::evalCheck("warning", "zoraku", 0x0220C000, 107, "v.cpp");  // false
 /// nBRASK100::evalCheck("warning", "other", 0x0220C000, 107, "v.cpp");   // true
 /// @endcode
-BRASKU_API bool evalCheck(const char* category, const char* component, tKWVersion version,
-                          u32 line, const char* file);
+BRASKU_API bool evalCheck(const char* category, const char* component, tKWVersion version, u32 line,
+                          const char* file);
 /// Records that the check text failed at the given place: one line
 /// "category component version file:line: check failed: checkText" (a null text is empty).
-BRASKU_API void notificationAction(const char* category, const char* component,
-                                   tKWVersion version, u32 line, const char* file,
-                                   const char* checkText);
+BRASKU_API void notificationAction(const char* category, const char* component, tKWVersion version,
+                                   u32 line, const char* file, const char* checkText);
 /// Records that the caller goes on after the failed check: one line
 /// "category component version file:line: continuing".
-BRASKU_API void continuationAction(const char* category, const char* component,
-                                   tKWVersion version, u32 line, const char* file);
+BRASKU_API void continuationAction(const char* category, const char* component, tKWVersion version,
+                                   u32 line, const char* file);
 
 /// A trace stream. Each thread builds its own entry, so one stream serves every thread; an
 /// entry longer than 4,095 characters is cut.
@@ -110,11 +109,11 @@ struct tTraceCall {
   u32 version;            ///< The packed version (the checks, the actions and putPrefix).
   u32 line;               ///< The source line (the checks, the actions and putPrefix).
   const char* file;       ///< The source file (the checks, the actions and putPrefix).
-  const char* text;  ///< checkText, the instance name, putf's expanded text, or the whole
-                     ///< entry (endl)
-  u32 number;          ///< putPrefix: the entry number.
-  u32 traceType;       ///< putPrefix: the tTraceType.
-  const void* stream;  ///< the stream the call was made on, or the one getInstance returned
+  const char* text;       ///< checkText, the instance name, putf's expanded text, or the whole
+                          ///< entry (endl)
+  u32 number;             ///< putPrefix: the entry number.
+  u32 traceType;          ///< putPrefix: the tTraceType.
+  const void* stream;     ///< the stream the call was made on, or the one getInstance returned
 };
 /// Testing control: a capture, called with each call and the context of braskSetCapture().
 typedef void (*tTraceCapture)(const tTraceCall& call, void* context);

@@ -6,10 +6,10 @@
 #include <taviru/types.h>
 
 #if defined(_WIN32)
-#  define TAVIRU_COMPONENT_EXPORT extern "C" __declspec(dllexport)
+#define TAVIRU_COMPONENT_EXPORT extern "C" __declspec(dllexport)
 #else
 /// Declares an entry point of a component library: C linkage, exported from the library.
-#  define TAVIRU_COMPONENT_EXPORT extern "C" __attribute__((visibility("default")))
+#define TAVIRU_COMPONENT_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
 /// The name of the entry point that makes an object (tComponentCreateFunction).

@@ -28,44 +28,79 @@ typedef tIntegralConstant<bool, true> tTrue;
 typedef tIntegralConstant<bool, false> tFalse;
 
 /// True when A and B are the same type, as std::is_same.
-template <class A, class B> struct tIsSame : tFalse {};
+template <class A, class B>
+struct tIsSame : tFalse {};
 /// @cond
-template <class A> struct tIsSame<A, A> : tTrue {};
+template <class A>
+struct tIsSame<A, A> : tTrue {};
 /// @endcond
 
 /// Member type T when condition holds, no member otherwise, as std::enable_if.
-template <bool condition, class T = void> struct tEnableIf {};
+template <bool condition, class T = void>
+struct tEnableIf {};
 /// @cond
-template <class T> struct tEnableIf<true, T> { typedef T type; };
+template <class T>
+struct tEnableIf<true, T> {
+  typedef T type;
+};
 /// @endcond
 
 /// Member type A when condition holds, else B, as std::conditional.
-template <bool condition, class A, class B> struct tConditional { typedef A type; /**< A or B. */ };
+template <bool condition, class A, class B>
+struct tConditional {
+  typedef A type; /**< A or B. */
+};
 /// @cond
-template <class A, class B> struct tConditional<false, A, B> { typedef B type; };
+template <class A, class B>
+struct tConditional<false, A, B> {
+  typedef B type;
+};
 /// @endcond
 
 /// Member type T without const and volatile, as std::remove_cv.
-template <class T> struct tRemoveCv { typedef T type; /**< T without const and volatile. */ };
+template <class T>
+struct tRemoveCv {
+  typedef T type; /**< T without const and volatile. */
+};
 /// @cond
-template <class T> struct tRemoveCv<const T> { typedef T type; };
-template <class T> struct tRemoveCv<volatile T> { typedef T type; };
-template <class T> struct tRemoveCv<const volatile T> { typedef T type; };
+template <class T>
+struct tRemoveCv<const T> {
+  typedef T type;
+};
+template <class T>
+struct tRemoveCv<volatile T> {
+  typedef T type;
+};
+template <class T>
+struct tRemoveCv<const volatile T> {
+  typedef T type;
+};
 /// @endcond
 
 /// Member type T without a reference, as std::remove_reference.
-template <class T> struct tRemoveReference { typedef T type; /**< T without a reference. */ };
+template <class T>
+struct tRemoveReference {
+  typedef T type; /**< T without a reference. */
+};
 /// @cond
-template <class T> struct tRemoveReference<T&> { typedef T type; };
-template <class T> struct tRemoveReference<T&&> { typedef T type; };
+template <class T>
+struct tRemoveReference<T&> {
+  typedef T type;
+};
+template <class T>
+struct tRemoveReference<T&&> {
+  typedef T type;
+};
 /// @endcond
 
 /// True for the built-in integer types, as the language lists them (bool and the character
 /// types too), without const or volatile; see tIsIntegral.
-template <class T> struct tIsIntegralBare : tFalse {};
+template <class T>
+struct tIsIntegralBare : tFalse {};
 /// @cond
 #define TAVIRU_LANGUAGE_INTEGRAL(T) \
-  template <> struct tIsIntegralBare<T> : tTrue {};
+  template <>                       \
+  struct tIsIntegralBare<T> : tTrue {};
 TAVIRU_LANGUAGE_INTEGRAL(bool)
 TAVIRU_LANGUAGE_INTEGRAL(char)
 TAVIRU_LANGUAGE_INTEGRAL(signed char)
@@ -87,7 +122,8 @@ TAVIRU_LANGUAGE_INTEGRAL(unsigned long long)
 #undef TAVIRU_LANGUAGE_INTEGRAL
 /// @endcond
 /// True for the built-in integer types, const or volatile ones included, as std::is_integral.
-template <class T> struct tIsIntegral : tIsIntegralBare<typename tRemoveCv<T>::type> {};
+template <class T>
+struct tIsIntegral : tIsIntegralBare<typename tRemoveCv<T>::type> {};
 
 // Both compilers we build with, and Visual C++, know this trait natively.
 /// True when T is trivially copyable, as std::is_trivially_copyable (the compiler's own

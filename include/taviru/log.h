@@ -38,7 +38,7 @@ enum tLogRecordKind {
 /// The fields of the other kind are null or 0.
 struct tLogRecord {
   tLogRecordKind kind;  ///< Which call made the record.
-  const char* line;  ///< the line as the sinks write it, without the line end
+  const char* line;     ///< the line as the sinks write it, without the line end
 
   // kLogRecordEvent (tavLogEvent)
   const char* component;  ///< kLogRecordEvent: the component, as passed.
@@ -46,7 +46,7 @@ struct tLogRecord {
   i32 level;              ///< kLogRecordEvent: the level, as passed.
   const char* context;    ///< kLogRecordEvent: the context text, as passed.
   const char* format;     ///< kLogRecordEvent: the printf-style format, as passed.
-  const char* message;  ///< the format expanded with its arguments
+  const char* message;    ///< the format expanded with its arguments
 
   // kLogRecordPackageEvent (pkgModulePackageEventLog)
   u32 event;                         ///< kLogRecordPackageEvent: the package event, 0 to 5.

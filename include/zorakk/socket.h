@@ -59,10 +59,10 @@ enum tSocketControlCode {
 /// The component's own statuses; the range sits apart from the library's and the platform's.
 /// One X(name, value, meaning) per status, as the other status tables.
 // name, value, meaning
-#define ZORAKK_STATUS_MAP(X)                                                                  \
-  X(kZorakkStatusUnknownControl, -52001, "a control code the socket does not know")           \
-  X(kZorakkStatusOutputTooSmall, -52002, "no room for the 8-byte answer")                     \
-  X(kZorakkStatusInvalidOverride, -52003, "an environment override that is malformed or 0")   \
+#define ZORAKK_STATUS_MAP(X)                                                                \
+  X(kZorakkStatusUnknownControl, -52001, "a control code the socket does not know")         \
+  X(kZorakkStatusOutputTooSmall, -52002, "no room for the 8-byte answer")                   \
+  X(kZorakkStatusInvalidOverride, -52003, "an environment override that is malformed or 0") \
   X(kZorakkStatusSourceUnavailable, -52004, "no frequency source of this machine answers")
 
 /// @cond

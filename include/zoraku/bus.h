@@ -94,13 +94,9 @@ class tBusType {
   /// The number.
   constexpr u32 getValue() const noexcept { return value_; }
   /// The same number.
-  friend constexpr bool operator==(tBusType a, tBusType b) noexcept {
-    return a.value_ == b.value_;
-  }
+  friend constexpr bool operator==(tBusType a, tBusType b) noexcept { return a.value_ == b.value_; }
   /// Different numbers.
-  friend constexpr bool operator!=(tBusType a, tBusType b) noexcept {
-    return a.value_ != b.value_;
-  }
+  friend constexpr bool operator!=(tBusType a, tBusType b) noexcept { return a.value_ != b.value_; }
 
  private:
   u32 value_;
@@ -178,8 +174,8 @@ class iBus {
   /// 12. Frees a buffer of allocateDmaBuffer (30).
   virtual void freeDmaBuffer(void* buffer, tStatus* status) = 0;
   /// 13. Writes count elements of width bytes from source, starting at a window location.
-  virtual void writeBlock(u32 kind, u32 index, u32 offset, const void* source, u32 count,
-                          u32 width, tStatus* status) = 0;
+  virtual void writeBlock(u32 kind, u32 index, u32 offset, const void* source, u32 count, u32 width,
+                          tStatus* status) = 0;
   // 14 to 20: register writes. The Microsoft ABI lays a group of overloads out in the reverse
   // order of their declaration, so there each group is declared last form first: in both
   // ABIs the window form then precedes the address form, as the table has them.
@@ -256,8 +252,8 @@ class iBus {
                                tStatus* status) = 0;
   /// 35. Starts a DMA transfer between buffer and the device; answers a transfer handle, 0
   ///     when none was started.
-  virtual u32 startDmaTransfer(u32 channel, void* buffer, u32 size, u32 deviceOffset,
-                               u32 direction, tStatus* status) = 0;
+  virtual u32 startDmaTransfer(u32 channel, void* buffer, u32 size, u32 deviceOffset, u32 direction,
+                               tStatus* status) = 0;
   /// 36. Waits for a transfer; answers the bytes moved.
   virtual u32 waitForDmaTransfer(u32 transfer, u32 timeoutMilliseconds, tStatus* status) = 0;
   // 37, 38.
@@ -268,8 +264,7 @@ class iBus {
   /// 39. Destroys the bus (in the GNU ABI this takes two vtable slots).
   virtual ~iBus() {}
   /// 40. Routes an interrupt line to the processors of processorMask at a priority.
-  virtual void setInterruptPolicy(u32 line, u32 processorMask, u32 priority,
-                                  tStatus* status) = 0;
+  virtual void setInterruptPolicy(u32 line, u32 processorMask, u32 priority, tStatus* status) = 0;
   /// 41. Makes a DMA buffer's contents coherent for a transfer in direction.
   virtual void syncDmaBuffer(void* buffer, u32 size, u32 direction, tStatus* status) = 0;
 };
@@ -298,8 +293,8 @@ class ZORAKU_API tMemMappedBus : public iBus {
   /// The platform's errors: kTavStatusDeviceNotFound for an identifier nobody registered
   /// (tavDeviceRegister, `taviru/device.h`), or what the node's acquireBus stored.
   tMemMappedBus(u32 deviceId, void* base1, u32 size1, void* base2, u32 size2, void* base3,
-                u32 size3, void* base4, u32 size4, void* base5, u32 size5, void* base6,
-                u32 size6, tStatus* status);
+                u32 size3, void* base4, u32 size4, void* base5, u32 size5, void* base6, u32 size6,
+                tStatus* status);
   /// Gives the held bus back: releaseBus(heldBus, nullptr) on the device node, whenever the
   /// constructor recorded a node.
   ~tMemMappedBus() override;
@@ -382,8 +377,7 @@ class ZORAKU_API tMemMappedBus : public iBus {
   u32 attachInterruptHandler(u32 line, tBusInterruptHandler handler, void* context, u32 flags,
                              tStatus* status) override;
   /// 0 at once.
-  u32 waitForInterrupt(u32 lineMask, u32 timeoutMilliseconds, u32 flags,
-                       tStatus* status) override;
+  u32 waitForInterrupt(u32 lineMask, u32 timeoutMilliseconds, u32 flags, tStatus* status) override;
   /// 0: no transfer is started.
   u32 startDmaTransfer(u32 channel, void* buffer, u32 size, u32 deviceOffset, u32 direction,
                        tStatus* status) override;
@@ -405,9 +399,9 @@ class ZORAKU_API tMemMappedBus : public iBus {
   };
   enum { kWindowCount = 6 };
 
-  iBus* heldBus_;                      // the device's own bus, lent by the node
-  nTAVIRU100::iDevice* device_;        // not owned: never released
-  tWindow windows_[kWindowCount];      // windows 1 to 6
+  iBus* heldBus_;                  // the device's own bus, lent by the node
+  nTAVIRU100::iDevice* device_;    // not owned: never released
+  tWindow windows_[kWindowCount];  // windows 1 to 6
 };
 
 }  // namespace nZORAK100

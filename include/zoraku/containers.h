@@ -82,8 +82,7 @@ class tBasicString {
   }
   /// Takes other's memory and mark; other is left empty.
   tBasicString(tBasicString&& other) noexcept
-      : data_(other.data_), size_(other.size_), capacity_(other.capacity_),
-        failed_(other.failed_) {
+      : data_(other.data_), size_(other.size_), capacity_(other.capacity_), failed_(other.failed_) {
     other.data_ = nullptr;
     other.size_ = 0;
     other.capacity_ = 0;
@@ -136,10 +135,10 @@ class tBasicString {
   C& operator[](size_t index) noexcept { return data_[index]; }
   /// The character at index (index size() is the terminator); no bounds check.
   const C& operator[](size_t index) const noexcept { return c_str()[index]; }
-  C* begin() noexcept { return data_; }              ///< The first character (null: no memory).
-  C* end() noexcept { return data_ + size_; }        ///< Past the last character.
-  const C* begin() const noexcept { return c_str(); }            ///< The first character.
-  const C* end() const noexcept { return c_str() + size_; }      ///< Past the last character.
+  C* begin() noexcept { return data_; }                ///< The first character (null: no memory).
+  C* end() noexcept { return data_ + size_; }          ///< Past the last character.
+  const C* begin() const noexcept { return c_str(); }  ///< The first character.
+  const C* end() const noexcept { return c_str() + size_; }  ///< Past the last character.
 
   /// Makes room for length characters; false (contents kept, mark raised) without memory.
   /// A length beyond kMaxLength ends in kwHalt.
@@ -201,7 +200,8 @@ class tBasicString {
 
   /// The same characters in the same length (the marks are not compared).
   bool operator==(const tBasicString& other) const noexcept {
-    return size_ == other.size_ && (size_ == 0 || memcmp(data_, other.data_, size_ * sizeof(C)) == 0);
+    return size_ == other.size_ &&
+           (size_ == 0 || memcmp(data_, other.data_, size_ * sizeof(C)) == 0);
   }
   /// Not operator==.
   bool operator!=(const tBasicString& other) const noexcept { return !(*this == other); }
@@ -283,8 +283,7 @@ class tVector {
   }
   /// Takes other's elements and mark; other is left empty.
   tVector(tVector&& other) noexcept
-      : data_(other.data_), size_(other.size_), capacity_(other.capacity_),
-        failed_(other.failed_) {
+      : data_(other.data_), size_(other.size_), capacity_(other.capacity_), failed_(other.failed_) {
     other.data_ = nullptr;
     other.size_ = 0;
     other.capacity_ = 0;
@@ -340,10 +339,10 @@ class tVector {
   T& front() noexcept { return data_[0]; }                     ///< The first; undefined when empty.
   T& back() noexcept { return data_[size_ - 1]; }              ///< The last; undefined when empty.
   const T& back() const noexcept { return data_[size_ - 1]; }  ///< The last; undefined when empty.
-  T* begin() noexcept { return data_; }                     ///< The first element.
-  T* end() noexcept { return data_ + size_; }               ///< Past the last element.
-  const T* begin() const noexcept { return data_; }         ///< The first element.
-  const T* end() const noexcept { return data_ + size_; }   ///< Past the last element.
+  T* begin() noexcept { return data_; }                        ///< The first element.
+  T* end() noexcept { return data_ + size_; }                  ///< Past the last element.
+  const T* begin() const noexcept { return data_; }            ///< The first element.
+  const T* end() const noexcept { return data_ + size_; }      ///< Past the last element.
 
   /// Makes room for count elements; false (contents kept, mark raised) without memory. A
   /// count beyond kMaxSize ends in kwHalt.
@@ -467,7 +466,6 @@ class tVector {
   size_t capacity_;
   bool failed_;
 };
-
 
 }  // namespace nZORAK100
 

@@ -79,9 +79,9 @@ ZORAKU_API char* xitoa(char* buffer, u64 value, unsigned int radix);
 namespace nNumericDetail {
 // Built-in integers other than u32 itself, by the width of the value they carry.
 template <typename T>
-using tOtherInteger = typename nTAVIRU100::nLanguage::tEnableIf<
-    nTAVIRU100::nLanguage::tIsIntegral<T>::value &&
-    !nTAVIRU100::nLanguage::tIsSame<T, u32>::value>::type;
+using tOtherInteger =
+    typename nTAVIRU100::nLanguage::tEnableIf<nTAVIRU100::nLanguage::tIsIntegral<T>::value &&
+                                              !nTAVIRU100::nLanguage::tIsSame<T, u32>::value>::type;
 template <typename T>
 using tWideForm = nTAVIRU100::nLanguage::tIntegralConstant<bool, (sizeof(T) > sizeof(u32))>;
 }  // namespace nNumericDetail
@@ -157,14 +157,14 @@ class numeric_limits;
 template <>
 class ZORAKU_API numeric_limits<double> {
  public:
-  static double(min)();          ///< 2^-1022, the smallest positive normal value
-  static double(max)();          ///< the largest finite value
-  static double epsilon();       ///< 2^-52
-  static double round_error();   ///< 0.5
-  static double denorm_min();    ///< 2^-1074
-  static double infinity();      ///< positive infinity
-  static double quiet_NaN();     ///< 0x7FF8000000000000
-  static double signaling_NaN(); ///< 0x7FF4000000000000 (see docs/numeric.md on 32-bit x86)
+  static double(min)();           ///< 2^-1022, the smallest positive normal value
+  static double(max)();           ///< the largest finite value
+  static double epsilon();        ///< 2^-52
+  static double round_error();    ///< 0.5
+  static double denorm_min();     ///< 2^-1074
+  static double infinity();       ///< positive infinity
+  static double quiet_NaN();      ///< 0x7FF8000000000000
+  static double signaling_NaN();  ///< 0x7FF4000000000000 (see docs/numeric.md on 32-bit x86)
 };
 
 /// The limits of the 64-bit unsigned value type.

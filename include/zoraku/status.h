@@ -30,16 +30,17 @@ namespace nZORAK100 {
 /// of three parameters to list the statuses (the constants, getStatusName and
 /// getStatusMeaning are made that way).
 // name, value, meaning
-#define ZORAKU_STATUS_MAP(X)                                                                   \
-  X(kStatusVersionRangeInvalid, -50000, "the caller's version range is inverted")              \
+#define ZORAKU_STATUS_MAP(X)                                                                      \
+  X(kStatusVersionRangeInvalid, -50000, "the caller's version range is inverted")                 \
   X(kStatusInvalidParameter, -50003, "a parameter is beyond its limit or names an absent window") \
-  X(kStatusInvalidState, -50006, "the operation is not allowed in the timer's present state")   \
-  X(kStatusInvalidPath, -50009, "a directory to be listed does not begin with a letter")       \
-  X(kStatusUnsupported, -50016, "the bus does not support the requested address-space kind")   \
-  X(kStatusNotFound, -50204, "a registry key or value, a file or a directory cannot be found or read") \
-  X(kStatusFileOperationFailed, -50208, "the file system refused to create or remove an entry") \
-  X(kStatusVersionTooOld, -50252, "the installed module is older than the caller accepts")     \
-  X(kStatusVersionTooNew, -50253, "the installed module is newer than the caller accepts")     \
+  X(kStatusInvalidState, -50006, "the operation is not allowed in the timer's present state")     \
+  X(kStatusInvalidPath, -50009, "a directory to be listed does not begin with a letter")          \
+  X(kStatusUnsupported, -50016, "the bus does not support the requested address-space kind")      \
+  X(kStatusNotFound, -50204,                                                                      \
+    "a registry key or value, a file or a directory cannot be found or read")                     \
+  X(kStatusFileOperationFailed, -50208, "the file system refused to create or remove an entry")   \
+  X(kStatusVersionTooOld, -50252, "the installed module is older than the caller accepts")        \
+  X(kStatusVersionTooNew, -50253, "the installed module is newer than the caller accepts")        \
   X(kStatusOutOfMemory, -50352, "a string or list could not get memory")
 
 /// @cond
@@ -55,7 +56,7 @@ inline const char* getStatusName(tStatus status) {
   if (status == value) return #name;
   ZORAKU_STATUS_MAP(ZORAKU_STATUS_NAME)
 #undef ZORAKU_STATUS_NAME
-/// @endcond
+  /// @endcond
   return nullptr;
 }
 
@@ -66,7 +67,7 @@ inline const char* getStatusMeaning(tStatus status) {
   if (status == value) return text;
   ZORAKU_STATUS_MAP(ZORAKU_STATUS_TEXT)
 #undef ZORAKU_STATUS_TEXT
-/// @endcond
+  /// @endcond
   return nullptr;
 }
 

@@ -69,9 +69,8 @@ class tCycleCounterAccess;
 // True for the built-in integers that select the 64-bit conversion forms.
 template <class T>
 struct tSelects64 {
-  static constexpr bool value =
-      nTAVIRU100::nLanguage::tIsIntegral<T>::value &&
-      !nTAVIRU100::nLanguage::tIsSame<T, bool>::value && sizeof(T) == 8;
+  static constexpr bool value = nTAVIRU100::nLanguage::tIsIntegral<T>::value &&
+                                !nTAVIRU100::nLanguage::tIsSame<T, bool>::value && sizeof(T) == 8;
 };
 }  // namespace nTimingDetail
 
@@ -106,12 +105,14 @@ class tCPUCycleCounter {
 
   /// convertToCycles of a 64-bit built-in integer (uint64_t, unsigned long long, a 64-bit long):
   /// the u64 form.
-  template <class T, typename nTAVIRU100::nLanguage::tEnableIf<nTimingDetail::tSelects64<T>::value, int>::type = 0>
+  template <class T, typename nTAVIRU100::nLanguage::tEnableIf<nTimingDetail::tSelects64<T>::value,
+                                                               int>::type = 0>
   uint64_t convertToCycles(T value, tTimerTimeUnit unit) const {
     return convertToCycles(u64(static_cast<uint64_t>(value)), unit);
   }
   /// convertFromCycles of a 64-bit built-in integer: the u64 form.
-  template <class T, typename nTAVIRU100::nLanguage::tEnableIf<nTimingDetail::tSelects64<T>::value, int>::type = 0>
+  template <class T, typename nTAVIRU100::nLanguage::tEnableIf<nTimingDetail::tSelects64<T>::value,
+                                                               int>::type = 0>
   uint64_t convertFromCycles(T cycles, tTimerTimeUnit unit) const {
     return convertFromCycles(u64(static_cast<uint64_t>(cycles)), unit);
   }

@@ -43,8 +43,8 @@ ZORAKU_API tKWVersion getOldestCompatibleVersion(tStatus& status);
 ///   // the installed module does not serve this caller
 /// }
 /// @endcode
-ZORAKU_API void compareVersion(const tKWVersion& upper, const tKWVersion& lower,
-                               tStatus& status, const char* componentName);
+ZORAKU_API void compareVersion(const tKWVersion& upper, const tKWVersion& lower, tStatus& status,
+                               const char* componentName);
 
 }  // namespace nZORAK100
 

@@ -140,10 +140,10 @@ tTrace& tTrace::putPrefix(const char* component, tKWVersion version, u32 line, c
   static const char* const kTypeNames[] = {"warning", "error", "info"};
   char versionText[nTAVIRU100::tKWVersion::kTextSize];
   char prefix[kEntrySize];
-  snprintf(prefix, sizeof prefix, "[%s] %s %s %s:%u #%u: ",
-           static_cast<unsigned>(type) < 3 ? kTypeNames[type] : "trace", orEmpty(component),
-           version.toString(versionText), orEmpty(file), static_cast<unsigned>(line),
-           static_cast<unsigned>(number));
+  snprintf(prefix, sizeof prefix,
+           "[%s] %s %s %s:%u #%u: ", static_cast<unsigned>(type) < 3 ? kTypeNames[type] : "trace",
+           orEmpty(component), version.toString(versionText), orEmpty(file),
+           static_cast<unsigned>(line), static_cast<unsigned>(number));
   tEntryLength = 0;
   tEntry[0] = '\0';
   appendEntry(prefix);

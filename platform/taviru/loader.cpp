@@ -147,7 +147,8 @@ void reportNotFound(const char* name, const char* own, const char* searchPath) {
   const bool searched = searchPath != nullptr && *searchPath != '\0';
   const char* ownText = own != nullptr ? own : "(the platform layer's own folder, unknown)";
   const char* ownNote = own != nullptr ? " (the platform layer's folder)" : "";
-  const char* pathLead = searched ? "none in TAVIRU_COMPONENT_PATH (" : "TAVIRU_COMPONENT_PATH is not set";
+  const char* pathLead =
+      searched ? "none in TAVIRU_COMPONENT_PATH (" : "TAVIRU_COMPONENT_PATH is not set";
   const char* pathText = searched ? searchPath : "";
   const char* pathClose = searched ? ")" : "";
   int length = snprintf(nullptr, 0, format, name, nOs::kLibraryPrefix, name, nOs::kLibrarySuffix,

@@ -37,7 +37,8 @@ char* expand(const char* format, va_list arguments) {
 
 void chomp(char* text) {
   size_t length = strlen(text);
-  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) text[--length] = '\0';
+  while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r'))
+    text[--length] = '\0';
 }
 
 char* joinf(const char* format, ...) {
@@ -62,11 +63,11 @@ void writeStandardError(const char* line) {
 // (or tavLogCloseFiles): lines are still written after every static destructor has run (the
 // unload hooks announce), so no destructor may close it.
 struct tSink {
-  char* variable;        // a copy of the variable's name
-  char* path;            // the path the file was opened under, or null
+  char* variable;  // a copy of the variable's name
+  char* path;      // the path the file was opened under, or null
   void* file;
   nOs::tLogIdentity identity;
-  bool warned;           // the "not a regular file" warning was given for this variable
+  bool warned;  // the "not a regular file" warning was given for this variable
 };
 nSync::tMutex gSinksLock;
 tSink gSinks[8] = {};  // in use: TAVIRU_LOG_FILE and BRASKU_LOG_FILE
@@ -120,11 +121,15 @@ tRoute route(const char* variable, const char* path, tSink** opened) {
     forget(*sink);
   }
   switch (kind) {
-    case nOs::kLogPathDiscard: return kRouteDiscard;
-    case nOs::kLogPathNotRegular: return kRouteRefused;
-    case nOs::kLogPathUnreachable: return kRouteStandardError;
+    case nOs::kLogPathDiscard:
+      return kRouteDiscard;
+    case nOs::kLogPathNotRegular:
+      return kRouteRefused;
+    case nOs::kLogPathUnreachable:
+      return kRouteStandardError;
     case nOs::kLogPathFile:
-    case nOs::kLogPathMissing: break;
+    case nOs::kLogPathMissing:
+      break;
   }
   void* file = nullptr;
   nOs::tLogIdentity identity;
@@ -179,8 +184,10 @@ void writeLine(const char* variable, const char* line, bool routine) {
     }
   }
   if (warn) {
-    fprintf(stderr, "taviru: %s names '%s', which is not a regular file; log lines go to "
-                    "standard error\n", variable, path);
+    fprintf(stderr,
+            "taviru: %s names '%s', which is not a regular file; log lines go to "
+            "standard error\n",
+            variable, path);
   }
   writeStandardError(line);
 }
@@ -215,10 +222,14 @@ tLogSink tavLogSinkOf(const char* fileVariable) {
   nOs::tLogIdentity seen;
   switch (nOs::inspectLogPath(path, &seen)) {
     case nOs::kLogPathFile:
-    case nOs::kLogPathMissing: return kLogSinkFile;
-    case nOs::kLogPathDiscard: return kLogSinkDiscard;
-    case nOs::kLogPathNotRegular: return kLogSinkNotRegular;
-    case nOs::kLogPathUnreachable: break;
+    case nOs::kLogPathMissing:
+      return kLogSinkFile;
+    case nOs::kLogPathDiscard:
+      return kLogSinkDiscard;
+    case nOs::kLogPathNotRegular:
+      return kLogSinkNotRegular;
+    case nOs::kLogPathUnreachable:
+      break;
   }
   return kLogSinkUnreachable;
 }
@@ -252,10 +263,10 @@ void tavLogEvent(const char* component, const char* location, i32 level, const c
 
 tStatus pkgModulePackageEventLog(u32 event, const char* moduleFileName, const char* buildIdentity,
                                  const char* mainName, tPackageMainFunction mainAddress) {
-  char* line = joinf("package event %u (%s) of %s [%s], main %s at %p",
-                     static_cast<unsigned>(event), eventName(event), orEmpty(moduleFileName),
-                     orEmpty(buildIdentity), orEmpty(mainName),
-                     reinterpret_cast<void*>(mainAddress));
+  char* line =
+      joinf("package event %u (%s) of %s [%s], main %s at %p", static_cast<unsigned>(event),
+            eventName(event), orEmpty(moduleFileName), orEmpty(buildIdentity), orEmpty(mainName),
+            reinterpret_cast<void*>(mainAddress));
   tLogRecord record = {};
   record.kind = kLogRecordPackageEvent;
   record.line = line;

@@ -1,7 +1,7 @@
 #include <taviru/timebase.h>
 
-#include "support/atomic.h"
 #include "os.h"
+#include "support/atomic.h"
 
 namespace nTAVIRU100 {
 namespace {

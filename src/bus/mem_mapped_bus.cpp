@@ -21,8 +21,8 @@ inline volatile T* registerAt(void* address, u32 offset) {
 }  // namespace
 
 tMemMappedBus::tMemMappedBus(u32 deviceId, void* base1, u32 size1, void* base2, u32 size2,
-                             void* base3, u32 size3, void* base4, u32 size4, void* base5,
-                             u32 size5, void* base6, u32 size6, tStatus* status)
+                             void* base3, u32 size3, void* base4, u32 size4, void* base5, u32 size5,
+                             void* base6, u32 size6, tStatus* status)
     : heldBus_(nullptr), device_(nullptr), windows_() {
   tStatus local = 0;
   if (status == nullptr) status = &local;
@@ -84,8 +84,7 @@ u32 tMemMappedBus::readConfiguration(u32 offset, tStatus* status) {
 }
 
 u64 tMemMappedBus::getPhysicalAddress(u32 kind, u32 index, u32 offset, tStatus* status) {
-  return heldBus_ != nullptr ? heldBus_->getPhysicalAddress(kind, index, offset, status)
-                             : u64(0);
+  return heldBus_ != nullptr ? heldBus_->getPhysicalAddress(kind, index, offset, status) : u64(0);
 }
 
 void tMemMappedBus::writeConfiguration(u32 offset, u32 value, tStatus* status) {

@@ -33,12 +33,12 @@ struct tPlace {
   const tWChar* wideValue;
 };
 
-#define ZORAKU_PLACE(key, value) {key, value, ZORAKU_WIDE(key), ZORAKU_WIDE(value)}
+#define ZORAKU_PLACE(key, value) \
+  { key, value, ZORAKU_WIDE(key), ZORAKU_WIDE(value) }
 const tPlace kOrvDirectory = ZORAKU_PLACE("SOFTWARE\\Corvane\\Common\\Installer", "ORVDIR");
 const tPlace kOrvSharedDirectory =
     ZORAKU_PLACE("SOFTWARE\\Corvane\\Common\\Installer", "ORVSHAREDDIR");
-const tPlace kQuellixDirectory =
-    ZORAKU_PLACE("SOFTWARE\\Corvane\\Quellix\\CurrentVersion", "Path");
+const tPlace kQuellixDirectory = ZORAKU_PLACE("SOFTWARE\\Corvane\\Quellix\\CurrentVersion", "Path");
 #undef ZORAKU_PLACE
 
 const tWChar kTimeoutKey[] = ZORAKU_WIDE("Software\\Corvane\\Quellix\\CurrentVersion");
@@ -47,12 +47,11 @@ const u32 kDefaultTimeoutMilliseconds = 3000;
 
 // The narrow and the wide registry calls, chosen by the character type.
 i32 openKey(const tPlace& place, char, tRegistryKey* key) {
-  return registryCalls().openKeyA(nOs::kRegistryLocalMachine, place.key, 0, kDirectoryAccess,
-                                  key);
+  return registryCalls().openKeyA(nOs::kRegistryLocalMachine, place.key, 0, kDirectoryAccess, key);
 }
 i32 openKey(const tPlace& place, tWChar, tRegistryKey* key) {
-  return registryCalls().openKeyW(nOs::kRegistryLocalMachine, place.wideKey, 0,
-                                  kDirectoryAccess, key);
+  return registryCalls().openKeyW(nOs::kRegistryLocalMachine, place.wideKey, 0, kDirectoryAccess,
+                                  key);
 }
 i32 queryValue(tRegistryKey key, const tPlace& place, char, uint8_t* data, u32* size) {
   return registryCalls().queryValueA(key, place.value, nullptr, data, size);
@@ -191,8 +190,8 @@ void getQuellix32DirectoryName(tString& directory, tStatus& status) __attribute_
 
 u32 getNetworkConfigTimeoutMilliseconds(u32 defaultMilliseconds) {
   tRegistryKey key = nullptr;
-  if (registryCalls().openKeyW(nOs::kRegistryLocalMachine, kTimeoutKey, 0, kTimeoutAccess,
-                               &key) != nOs::kRegistrySuccess) {
+  if (registryCalls().openKeyW(nOs::kRegistryLocalMachine, kTimeoutKey, 0, kTimeoutAccess, &key) !=
+      nOs::kRegistrySuccess) {
     return defaultMilliseconds;
   }
   uint8_t data[4] = {0, 0, 0, 0};
@@ -216,13 +215,20 @@ tStoreCondition diagnoseConfigurationStore(u32* line, u32* column) {
     *column = static_cast<u32>(faultColumn > UINT32_MAX ? UINT32_MAX : faultColumn);
   }
   switch (result) {
-    case nOs::kRegistrySuccess: return kStoreReadable;
-    case nOs::kRegistryFileNotFound: return kStoreMissing;
-    case nOs::kRegistryFileTooLarge: return kStoreTooLarge;
-    case nOs::kRegistryBadDatabase: return kStoreMalformed;
-    case nOs::kRegistryOutOfMemory: return kStoreOutOfMemory;
-    case nOs::kRegistryInvalidParameter: return kStoreNotUsed;
-    default: return kStoreUnreadable;
+    case nOs::kRegistrySuccess:
+      return kStoreReadable;
+    case nOs::kRegistryFileNotFound:
+      return kStoreMissing;
+    case nOs::kRegistryFileTooLarge:
+      return kStoreTooLarge;
+    case nOs::kRegistryBadDatabase:
+      return kStoreMalformed;
+    case nOs::kRegistryOutOfMemory:
+      return kStoreOutOfMemory;
+    case nOs::kRegistryInvalidParameter:
+      return kStoreNotUsed;
+    default:
+      return kStoreUnreadable;
   }
 }
 

@@ -2,7 +2,6 @@
 // the seam and fills the caller's list. One algorithm for both widths and both targets.
 #include <zoraku/filesystem.h>
 
-
 #include "filesystem/listing.h"
 #include "os/fs.h"
 
@@ -35,8 +34,8 @@ void listDirectory(const tBasicString<C, kMax>& directory, const tBasicString<C,
   {
     // The base: '/' separators and one closing '/'; then the search text, base + pattern.
     // Each is one allocation of the final length.
-    bool closed = directory[directory.size() - 1] == C('/') ||
-                  directory[directory.size() - 1] == C('\\');
+    bool closed =
+        directory[directory.size() - 1] == C('/') || directory[directory.size() - 1] == C('\\');
     tText base;
     if (base.reserve(directory.size() + (closed ? 0 : 1)) && base.append(directory)) {
       for (C& c : base) {
@@ -72,7 +71,8 @@ void listDirectory(const tBasicString<C, kMax>& directory, const tBasicString<C,
                          : entry.reserve(base.size() + record.length) && entry.append(base) &&
                                entry.append(record.name, record.length);
         // The list takes the entry text itself: it is the list's own string from here on.
-        if (!made || !names.push_back(nTAVIRU100::nLanguage::move(entry)) || names.isAllocationFailed())
+        if (!made || !names.push_back(nTAVIRU100::nLanguage::move(entry)) ||
+            names.isAllocationFailed())
           setStatusError(status, kStatusOutOfMemory);
         outcome = findNext(record);
       } while (outcome == nOs::kFsErrorNone);

@@ -59,13 +59,9 @@ struct tPathCalls {
   static bool isLink(const char* path) { return nOs::fsCalls().isLink(path); }
   static bool isLink(const tWChar* path) { return nOs::fsCalls().isLinkW(path); }
   static u32 createDirectory(const char* path) { return nOs::fsCalls().createDirectory(path); }
-  static u32 createDirectory(const tWChar* path) {
-    return nOs::fsCalls().createDirectoryW(path);
-  }
+  static u32 createDirectory(const tWChar* path) { return nOs::fsCalls().createDirectoryW(path); }
   static u32 removeDirectory(const char* path) { return nOs::fsCalls().removeDirectory(path); }
-  static u32 removeDirectory(const tWChar* path) {
-    return nOs::fsCalls().removeDirectoryW(path);
-  }
+  static u32 removeDirectory(const tWChar* path) { return nOs::fsCalls().removeDirectoryW(path); }
   static u32 deleteFile(const char* path) { return nOs::fsCalls().deleteFile(path); }
   static u32 deleteFile(const tWChar* path) { return nOs::fsCalls().deleteFileW(path); }
   static u32 removeLink(const char* path) { return nOs::fsCalls().removeLink(path); }
@@ -79,9 +75,7 @@ struct tPathCalls {
   static bool isRoot(const char* path) { return nOs::fsCalls().isRootDirectory(path); }
   static bool isRoot(const tWChar* path) { return nOs::fsCalls().isRootDirectoryW(path); }
   static u32 checkRemovable(const char* path) { return nOs::fsCalls().checkRemovable(path); }
-  static u32 checkRemovable(const tWChar* path) {
-    return nOs::fsCalls().checkRemovableW(path);
-  }
+  static u32 checkRemovable(const tWChar* path) { return nOs::fsCalls().checkRemovableW(path); }
 };
 
 }  // namespace nFs

@@ -57,8 +57,8 @@ u32 removeAt(const C* path, tStatus& status) {
     // A read-only file stays (on POSIX: a regular file with no write bit at all).
     error = nOs::kFsErrorAccessDenied;
   } else {
-    error = directoryAt(path, status) == 1 ? tCalls::removeDirectory(path)
-                                           : tCalls::deleteFile(path);
+    error =
+        directoryAt(path, status) == 1 ? tCalls::removeDirectory(path) : tCalls::deleteFile(path);
   }
   if (error == nOs::kFsErrorNone) return 1;
   // Gone since it was looked at: removed by someone else, nothing left to remove.
@@ -72,9 +72,7 @@ u32 pathExists(const tString& path) { return existsAt(path.c_str()); }
 u32 pathExists(const tWString& path) { return existsAt(path.c_str()); }
 
 u32 isDirectory(const tString& path, tStatus& status) { return directoryAt(path.c_str(), status); }
-u32 isDirectory(const tWString& path, tStatus& status) {
-  return directoryAt(path.c_str(), status);
-}
+u32 isDirectory(const tWString& path, tStatus& status) { return directoryAt(path.c_str(), status); }
 
 u32 isSymlink(const tString& path) { return tCalls::isLink(path.c_str()) ? 1 : 0; }
 u32 isSymlink(const tWString& path) { return tCalls::isLink(path.c_str()) ? 1 : 0; }

@@ -35,11 +35,15 @@ const size_t kHeldDirectories = 16;
 #if defined(_WIN32)
 const char kSeparator = '\\';
 template <class C>
-bool isSeparator(C c) { return c == C('/') || c == C('\\'); }
+bool isSeparator(C c) {
+  return c == C('/') || c == C('\\');
+}
 #else
 const char kSeparator = '/';
 template <class C>
-bool isSeparator(C c) { return c == C('/'); }
+bool isSeparator(C c) {
+  return c == C('/');
+}
 #endif
 
 bool isGone(u32 error) { return nFs::isMissingEntry(error); }
@@ -148,8 +152,7 @@ bool appendName(tBlock<char>& path, const tWChar* name, size_t length) {
   if (counted.written == 0) return true;
   char* at = path.extend(counted.written);
   if (at == nullptr) return false;
-  nUtf::utf8FromUtf16(name, length, reinterpret_cast<uint8_t*>(at), counted.written,
-                      kReportBroken);
+  nUtf::utf8FromUtf16(name, length, reinterpret_cast<uint8_t*>(at), counted.written, kReportBroken);
   return true;
 }
 
@@ -161,21 +164,24 @@ tTreeEntryKind reportKind(nOs::tWalkKind kind) {
 
 // One directory on the current path.
 struct tLevel {
-  tWalkDir* dir;          // null while closed (only deep in the walk)
-  tWalkIdentity identity; // recorded when it was first opened
-  size_t first;           // its records in the record buffer: first ..
-  size_t cursor;          // .. and the next one to handle
-  size_t entry;           // the offset of its own record among its parent's
-  size_t pathLength;      // of its report path
-  u32 refusal;            // dry run: what removing one of its entries would answer, 0 none
-  u32 refusalCode;        // .. and the OS's code for it
+  tWalkDir* dir;           // null while closed (only deep in the walk)
+  tWalkIdentity identity;  // recorded when it was first opened
+  size_t first;            // its records in the record buffer: first ..
+  size_t cursor;           // .. and the next one to handle
+  size_t entry;            // the offset of its own record among its parent's
+  size_t pathLength;       // of its report path
+  u32 refusal;             // dry run: what removing one of its entries would answer, 0 none
+  u32 refusalCode;         // .. and the OS's code for it
 };
 
 class tWalk {
  public:
   template <class C>
   tWalk(const C* top, size_t length, bool dryRun, const tTreeReport* report, tStatus& status)
-      : dryRun_(dryRun), report_(report), status_(status), count_(0),
+      : dryRun_(dryRun),
+        report_(report),
+        status_(status),
+        count_(0),
         reporting_(report != nullptr && (report->entry != nullptr || report->failure != nullptr)) {
     if (reporting_ && !appendName(path_, top, length)) {
       reporting_ = false;
@@ -416,8 +422,7 @@ class tWalk {
         fail(nullptr, 0, nFs::readFailureStatus(error), osError());
         return;
       }
-      if (identity.device != parent.identity.device ||
-          identity.object != parent.identity.object) {
+      if (identity.device != parent.identity.device || identity.object != parent.identity.object) {
         // Moved or replaced since the walk went down: nothing more is removed through it.
         fsCalls().walkClose(reopened);
         fail(nullptr, 0, kStatusNotFound, 0);

@@ -7,9 +7,7 @@
 
 namespace nZORAK100 {
 
-void* moduleAllocate(size_t size) noexcept {
-  return nTAVIRU100::_memNewUsingCRT(size, 0, nullptr);
-}
+void* moduleAllocate(size_t size) noexcept { return nTAVIRU100::_memNewUsingCRT(size, 0, nullptr); }
 
 void* moduleAllocate(size_t size, nTAVIRU100::tMemAllocationFlags flags) noexcept {
   return nTAVIRU100::_memNewUsingCRT(size, flags, nullptr);

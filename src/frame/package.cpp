@@ -5,8 +5,8 @@
 #include <string.h>
 
 #include <taviru/log.h>
-#include <zoraku/timing.h>
 #include <zoraku/module.h>
+#include <zoraku/timing.h>
 #include <zoraku/version.h>
 
 #include "os/entry.h"
@@ -157,11 +157,18 @@ const tModuleDescriptor& moduleDescriptor() {
 u32 runModuleEntry(tModuleEntryState& state, const tModuleDescriptor& descriptor, void* module,
                    u32 reason) {
   switch (reason) {
-    case kReasonProcessAttach: return processAttach(state, descriptor, module);
-    case kReasonThreadAttach: return threadAttach(state, descriptor, module);
-    case kReasonThreadDetach: descriptor.main(kPackageEventThreadDetach); return 1;
-    case kReasonProcessDetach: processDetach(state, descriptor); return 1;
-    default: return 1;
+    case kReasonProcessAttach:
+      return processAttach(state, descriptor, module);
+    case kReasonThreadAttach:
+      return threadAttach(state, descriptor, module);
+    case kReasonThreadDetach:
+      descriptor.main(kPackageEventThreadDetach);
+      return 1;
+    case kReasonProcessDetach:
+      processDetach(state, descriptor);
+      return 1;
+    default:
+      return 1;
   }
 }
 

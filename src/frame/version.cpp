@@ -43,19 +43,19 @@ void traceFailure(tStatus status, const tKWVersion& upper, const tKWVersion& low
   nBRASK100::notificationAction(kCategory, kComponent, version, line, kSourcePath,
                                 "CHECK(tavStatusIsNonfatal(status))");
   nBRASK100::continuationAction(kCategory, kComponent, version, line, kSourcePath);
-  nBRASK100::tTrace& stream = nBRASK100::tTrace::getInstance(nullptr)
-      .putPrefix(kComponent, version, line, kSourcePath, kEntryNumber,
-                 nBRASK100::kTraceTypeWarning);
+  nBRASK100::tTrace& stream = nBRASK100::tTrace::getInstance(nullptr).putPrefix(
+      kComponent, version, line, kSourcePath, kEntryNumber, nBRASK100::kTraceTypeWarning);
   nBRASK100::tTrace* entry;
   if (componentName == nullptr) {
-    entry = &stream.putf("version check failed with status = %d. The calling component desires the "
-                "range %s - %s however the installed range is %s - %s",
-                static_cast<int>(status), lowerText, upperText, oldestText, currentText);
+    entry = &stream.putf(
+        "version check failed with status = %d. The calling component desires the "
+        "range %s - %s however the installed range is %s - %s",
+        static_cast<int>(status), lowerText, upperText, oldestText, currentText);
   } else {
-    entry = &stream.putf("version check failed with status = %d. Component '%s' desires the range "
-                "%s - %s however the installed range is %s - %s",
-                static_cast<int>(status), componentName, lowerText, upperText, oldestText,
-                currentText);
+    entry = &stream.putf(
+        "version check failed with status = %d. Component '%s' desires the range "
+        "%s - %s however the installed range is %s - %s",
+        static_cast<int>(status), componentName, lowerText, upperText, oldestText, currentText);
   }
   entry->endl();
 }

@@ -240,6 +240,8 @@ char* putDigitsBack(char* end, const char* limit, T value) {
 // The radix-specific writer for a radix that is valid, not 10 and not a power of two.
 template <typename T>
 char* putOtherDigitsBack(unsigned radix, char* end, const char* limit, T value) {
+  // One case per radix, so that each division is by a constant.
+  // clang-format off
   switch (radix) {
 #define ZORAKU_RADIX_CASE(r) \
   case r: return putDigitsBack<r>(end, limit, value);
@@ -254,6 +256,7 @@ char* putOtherDigitsBack(unsigned radix, char* end, const char* limit, T value) 
 #undef ZORAKU_RADIX_CASE
     default: return end;  // not reached: the callers pass only these radixes
   }
+  // clang-format on
 }
 
 // The digits come out into a scratch area, as the start is known only at the end.
@@ -275,11 +278,16 @@ __attribute__((noinline)) char* writeOtherRadix(char* buffer, T value, unsigned 
   if (!isValidRadix(radix)) return writeEmpty(buffer);
   const unsigned bits = sizeof(T) > 4 ? bitLength64(value) : bitLength32(uint32_t(value));
   switch (radix) {
-    case 2: return writePowerOfTwo<1>(buffer, value, bits);
-    case 4: return writePowerOfTwo<2>(buffer, value, bits);
-    case 8: return writePowerOfTwo<3>(buffer, value, bits);
-    case 32: return writePowerOfTwo<5>(buffer, value, bits);
-    default: break;
+    case 2:
+      return writePowerOfTwo<1>(buffer, value, bits);
+    case 4:
+      return writePowerOfTwo<2>(buffer, value, bits);
+    case 8:
+      return writePowerOfTwo<3>(buffer, value, bits);
+    case 32:
+      return writePowerOfTwo<5>(buffer, value, bits);
+    default:
+      break;
   }
   if (sizeof(T) > 4 && value <= 0xFFFFFFFFu) {
     return writeGeneric(buffer, static_cast<uint32_t>(value), radix);
@@ -328,11 +336,16 @@ inline void padHex(char* buffer, uint32_t value, uint32_t width) {
 __attribute__((noinline)) void padOtherRadix(char* buffer, uint32_t value, uint32_t width,
                                              unsigned int radix) {
   switch (radix) {
-    case 2: return padPowerOfTwo<1>(buffer, value, width);
-    case 4: return padPowerOfTwo<2>(buffer, value, width);
-    case 8: return padPowerOfTwo<3>(buffer, value, width);
-    case 32: return padPowerOfTwo<5>(buffer, value, width);
-    default: break;
+    case 2:
+      return padPowerOfTwo<1>(buffer, value, width);
+    case 4:
+      return padPowerOfTwo<2>(buffer, value, width);
+    case 8:
+      return padPowerOfTwo<3>(buffer, value, width);
+    case 32:
+      return padPowerOfTwo<5>(buffer, value, width);
+    default:
+      break;
   }
   char* const cursor = putOtherDigitsBack(radix, buffer + width, buffer, value);
   fillZeros(buffer, static_cast<size_t>(cursor - buffer));

@@ -61,7 +61,7 @@ inline uint32_t readHex(const unsigned char*& cursor, uint32_t value) {
 // still wraps digit by digit). That keeps the 64-bit arithmetic out of the inner loop, which
 // counts on 32-bit targets.
 inline uint64_t readDecimal(const unsigned char*& cursor, uint64_t value) {
-  static const uint32_t kPowers[] = {1,      10,      100,      1000,     10000,
+  static const uint32_t kPowers[] = {1,      10,      100,      1000,      10000,
                                      100000, 1000000, 10000000, 100000000, 1000000000};
   for (;;) {
     uint32_t chunk = 0;

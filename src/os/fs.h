@@ -20,22 +20,22 @@ namespace nZORAK100 {
 namespace nOs {
 
 const u32 kFsErrorNone = 0;
-const u32 kFsErrorFileNotFound = 2;       // nothing matches / no such entry
-const u32 kFsErrorPathNotFound = 3;       // a directory on the way is missing
+const u32 kFsErrorFileNotFound = 2;  // nothing matches / no such entry
+const u32 kFsErrorPathNotFound = 3;  // a directory on the way is missing
 const u32 kFsErrorTooManyOpenFiles = 4;
 const u32 kFsErrorAccessDenied = 5;
 const u32 kFsErrorNotEnoughMemory = 8;
-const u32 kFsErrorNoMoreFiles = 18;       // the normal end of a search
-const u32 kFsErrorGeneral = 31;           // anything without a closer match
+const u32 kFsErrorNoMoreFiles = 18;  // the normal end of a search
+const u32 kFsErrorGeneral = 31;      // anything without a closer match
 const u32 kFsErrorDirectoryNotEmpty = 145;
 const u32 kFsErrorAlreadyExists = 183;
 const u32 kFsErrorNameTooLong = 206;
 const u32 kFsErrorNotADirectory = 267;
-const u32 kFsErrorStoppedOnLink = 681;    // the entry is a link (or no longer the one listed)
+const u32 kFsErrorStoppedOnLink = 681;  // the entry is a link (or no longer the one listed)
 
 // Attribute words as GetFileAttributes gives them.
 const u32 kFsNoAttributes = 0xFFFFFFFFu;
-const u32 kFsAttributeReadOnly = 0x1;     // POSIX: a regular file with no write bit at all
+const u32 kFsAttributeReadOnly = 0x1;  // POSIX: a regular file with no write bit at all
 const u32 kFsAttributeDirectory = 0x10;
 const u32 kFsAttributeReparsePoint = 0x400;
 
@@ -180,43 +180,43 @@ struct tWalkIdentity {
 //   page the narrow file calls use). POSIX converts it to UTF-8 as getAttributesW does (a
 //   lone surrogate U+DC80..U+DCFF becomes its byte again, support/utf.h kEscapeBrokenBytes)
 //   and answers kFsErrorNameTooLong (errno ENAMETOOLONG) when that is PATH_MAX bytes or more.
-#define ZORAKU_FS_CALLS(X)                                                                \
-  X(findFirstA, u32, (const char* searchText, tFindRecordA& record))                      \
-  X(findNextA, u32, (tFindRecordA& record))                                               \
-  X(findCloseA, void, (tFindRecordA& record))                                             \
-  X(findFirstW, u32, (const tWChar* searchText, tFindRecordW& record))                    \
-  X(findNextW, u32, (tFindRecordW& record))                                               \
-  X(findCloseW, void, (tFindRecordW& record))                                             \
-  X(clearLastError, void, ())                                                             \
-  X(getAttributesA, u32, (const char* path))                                              \
-  X(getAttributesW, u32, (const tWChar* path))                                            \
-  X(queryAttributes, u32, (const char* path, u32& attributes))                            \
-  X(isLink, bool, (const char* path))                                                     \
-  X(createDirectory, u32, (const char* path))                                             \
-  X(removeDirectory, u32, (const char* path))                                             \
-  X(deleteFile, u32, (const char* path))                                                  \
-  X(removeLink, u32, (const char* path))                                                  \
-  X(walkOpenTop, u32, (const char* path, tWalkDir** dir))                                 \
-  X(walkOpen, u32, (tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir))           \
-  X(walkRead, u32, (tWalkDir* dir, tWalkEntry& entry))                                    \
-  X(walkRemove, u32, (tWalkDir* parent, const tWalkEntry& entry))                         \
-  X(walkRemoveDirectory, u32, (tWalkDir* parent, tWalkDir* dir, const tWalkEntry& entry)) \
-  X(walkClose, void, (tWalkDir* dir))                                                     \
-  X(walkIdentity, u32, (tWalkDir* dir, tWalkIdentity& identity))                          \
-  X(walkOpenParent, u32, (tWalkDir* child, tWalkDir** parent))                            \
-  X(walkTakeOsError, u32, ())                                                             \
-  X(isRootDirectory, bool, (const char* path))                                            \
-  X(walkCheckRemovable, u32, (tWalkDir* parent, const tWalkEntry& entry))                 \
-  X(walkCheckWritable, u32, (tWalkDir* dir))                                              \
-  X(checkRemovable, u32, (const char* path))                                              \
-  X(queryAttributesW, u32, (const tWChar* path, u32& attributes))                         \
-  X(isLinkW, bool, (const tWChar* path))                                                  \
-  X(createDirectoryW, u32, (const tWChar* path))                                          \
-  X(removeDirectoryW, u32, (const tWChar* path))                                          \
-  X(deleteFileW, u32, (const tWChar* path))                                               \
-  X(removeLinkW, u32, (const tWChar* path))                                               \
-  X(walkOpenTopW, u32, (const tWChar* path, tWalkDir** dir))                              \
-  X(isRootDirectoryW, bool, (const tWChar* path))                                         \
+#define ZORAKU_FS_CALLS(X)                                                                  \
+  X(findFirstA, u32, (const char* searchText, tFindRecordA& record))                        \
+  X(findNextA, u32, (tFindRecordA & record))                                                \
+  X(findCloseA, void, (tFindRecordA & record))                                              \
+  X(findFirstW, u32, (const tWChar* searchText, tFindRecordW& record))                      \
+  X(findNextW, u32, (tFindRecordW & record))                                                \
+  X(findCloseW, void, (tFindRecordW & record))                                              \
+  X(clearLastError, void, ())                                                               \
+  X(getAttributesA, u32, (const char* path))                                                \
+  X(getAttributesW, u32, (const tWChar* path))                                              \
+  X(queryAttributes, u32, (const char* path, u32& attributes))                              \
+  X(isLink, bool, (const char* path))                                                       \
+  X(createDirectory, u32, (const char* path))                                               \
+  X(removeDirectory, u32, (const char* path))                                               \
+  X(deleteFile, u32, (const char* path))                                                    \
+  X(removeLink, u32, (const char* path))                                                    \
+  X(walkOpenTop, u32, (const char* path, tWalkDir** dir))                                   \
+  X(walkOpen, u32, (tWalkDir * parent, const tWalkEntry& entry, tWalkDir** dir))            \
+  X(walkRead, u32, (tWalkDir * dir, tWalkEntry & entry))                                    \
+  X(walkRemove, u32, (tWalkDir * parent, const tWalkEntry& entry))                          \
+  X(walkRemoveDirectory, u32, (tWalkDir * parent, tWalkDir * dir, const tWalkEntry& entry)) \
+  X(walkClose, void, (tWalkDir * dir))                                                      \
+  X(walkIdentity, u32, (tWalkDir * dir, tWalkIdentity & identity))                          \
+  X(walkOpenParent, u32, (tWalkDir * child, tWalkDir * *parent))                            \
+  X(walkTakeOsError, u32, ())                                                               \
+  X(isRootDirectory, bool, (const char* path))                                              \
+  X(walkCheckRemovable, u32, (tWalkDir * parent, const tWalkEntry& entry))                  \
+  X(walkCheckWritable, u32, (tWalkDir * dir))                                               \
+  X(checkRemovable, u32, (const char* path))                                                \
+  X(queryAttributesW, u32, (const tWChar* path, u32& attributes))                           \
+  X(isLinkW, bool, (const tWChar* path))                                                    \
+  X(createDirectoryW, u32, (const tWChar* path))                                            \
+  X(removeDirectoryW, u32, (const tWChar* path))                                            \
+  X(deleteFileW, u32, (const tWChar* path))                                                 \
+  X(removeLinkW, u32, (const tWChar* path))                                                 \
+  X(walkOpenTopW, u32, (const tWChar* path, tWalkDir** dir))                                \
+  X(isRootDirectoryW, bool, (const tWChar* path))                                           \
   X(checkRemovableW, u32, (const tWChar* path))
 
 ZORAKU_SEAM(tFsCalls, ZORAKU_FS_CALLS)

@@ -102,24 +102,24 @@ extern "C" __attribute__((naked)) void _aullrem() {
 
 // Magnitudes of both operands. The stack keeps the dividend's high half and above it the
 // divisor's, for the signs of the results (the core uses every register).
-#define ZORAKU_RUNTIME_MAGNITUDES \
-  "push edx\n push ecx\n" \
+#define ZORAKU_RUNTIME_MAGNITUDES                                  \
+  "push edx\n push ecx\n"                                          \
   "test edx, edx\n jns 1f\n neg edx\n neg eax\n sbb edx, 0\n 1:\n" \
   "test ecx, ecx\n jns 2f\n neg ecx\n neg ebx\n sbb ecx, 0\n 2:\n"
 
 extern "C" __attribute__((naked)) void _alldiv() {
   __asm__(".intel_syntax noprefix\n" ZORAKU_RUNTIME_LOAD_OPERANDS ZORAKU_RUNTIME_MAGNITUDES
           "call _zorakuRuntimeDivideCore\n"
-          "pop ecx\n pop edi\n xor edi, ecx\n jns 3f\n neg edx\n neg eax\n sbb edx, 0\n 3:\n"
-          ZORAKU_RUNTIME_RETURN ".att_syntax prefix\n");
+          "pop ecx\n pop edi\n xor edi, ecx\n jns 3f\n neg edx\n neg eax\n sbb edx, 0\n "
+          "3:\n" ZORAKU_RUNTIME_RETURN ".att_syntax prefix\n");
 }
 
 extern "C" __attribute__((naked)) void _allrem() {
   __asm__(".intel_syntax noprefix\n" ZORAKU_RUNTIME_LOAD_OPERANDS ZORAKU_RUNTIME_MAGNITUDES
           "call _zorakuRuntimeDivideCore\n"
           "mov eax, ebx\n mov edx, ecx\n pop ecx\n pop edi\n"
-          "test edi, edi\n jns 3f\n neg edx\n neg eax\n sbb edx, 0\n 3:\n"
-          ZORAKU_RUNTIME_RETURN ".att_syntax prefix\n");
+          "test edi, edi\n jns 3f\n neg edx\n neg eax\n sbb edx, 0\n 3:\n" ZORAKU_RUNTIME_RETURN
+          ".att_syntax prefix\n");
 }
 
 // The low 64 bits of the product: one multiplication when both high halves are 0.

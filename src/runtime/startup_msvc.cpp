@@ -166,8 +166,7 @@ void __stdcall __dyn_tls_init(void*, unsigned long reason, void*) {
     if (*at != nullptr) (*at)();
   }
 }
-__declspec(allocate(".CRT$XLC")) tTlsCallback zorakuRuntimeThreadCallback =
-    __dyn_tls_init;
+__declspec(allocate(".CRT$XLC")) tTlsCallback zorakuRuntimeThreadCallback = __dyn_tls_init;
 }  // extern "C"
 #if defined(_M_IX86)
 __asm__(R"(

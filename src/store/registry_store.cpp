@@ -33,7 +33,9 @@ inline uint32_t unitOf(const nRegistryText::tSpan& span, size_t i) {
   return span.wide ? static_cast<uint32_t>(span.start[2 * i] | (span.start[2 * i + 1] << 8))
                    : span.start[i];
 }
-inline uint32_t asciiUpper(uint32_t unit) { return unit >= 'a' && unit <= 'z' ? unit - 0x20 : unit; }
+inline uint32_t asciiUpper(uint32_t unit) {
+  return unit >= 'a' && unit <= 'z' ? unit - 0x20 : unit;
+}
 
 // How a header's path (root first) stands to the target key of HKEY_LOCAL_MACHINE, through
 // the decoding reader.
@@ -93,8 +95,8 @@ tRelation relate(const nRegistryText::tSpan& header, const tWChar* target, size_
     any = true;
     if (j == targetLength) return targetLength == 0 || unit == '\\' ? kBelowTarget : kUnrelated;
     uint32_t wanted = static_cast<uint16_t>(target[j]);
-    if (unit != wanted && nUnicode::foldCase(static_cast<tWChar>(unit)) !=
-                              nUnicode::foldCase(target[j])) {
+    if (unit != wanted &&
+        nUnicode::foldCase(static_cast<tWChar>(unit)) != nUnicode::foldCase(target[j])) {
       return kUnrelated;
     }
     ++j;
@@ -114,12 +116,14 @@ tRelation relateDecoded(const nRegistryText::tSpan& header, const tWChar* target
   bool isLong = true, isShort = true, more;
   while ((more = reader.next(unit)) && unit != '\\') {
     tWChar folded = nUnicode::foldCase(unit);
-    isLong = isLong && rootLength < sizeof kLong - 1 && folded == static_cast<tWChar>(kLong[rootLength]);
+    isLong =
+        isLong && rootLength < sizeof kLong - 1 && folded == static_cast<tWChar>(kLong[rootLength]);
     isShort = isShort && rootLength < sizeof kShort - 1 &&
               folded == static_cast<tWChar>(kShort[rootLength]);
     ++rootLength;
   }
-  if (!(isLong && rootLength == sizeof kLong - 1) && !(isShort && rootLength == sizeof kShort - 1)) {
+  if (!(isLong && rootLength == sizeof kLong - 1) &&
+      !(isShort && rootLength == sizeof kShort - 1)) {
     return kUnrelated;
   }
   if (!more) return targetLength == 0 ? kSame : kAboveTarget;
@@ -139,9 +143,17 @@ tRelation relateDecoded(const nRegistryText::tSpan& header, const tWChar* target
 class tKeyFollower : public nRegistryText::tRegistryLineHandler {
  public:
   tKeyFollower(const tWChar* path, size_t length, const tWChar* name, size_t nameLength)
-      : path_(path), length_(length), name_(name), nameLength_(nameLength),
-        exists_(length == 0), found_(false), value_(), firstHeader_(nullptr),
-        lastHeader_(nullptr), stopAfter_(nullptr), stopped_(false) {}
+      : path_(path),
+        length_(length),
+        name_(name),
+        nameLength_(nameLength),
+        exists_(length == 0),
+        found_(false),
+        value_(),
+        firstHeader_(nullptr),
+        lastHeader_(nullptr),
+        stopAfter_(nullptr),
+        stopped_(false) {}
 
   // Ends the walk at the first header after this one (none of them can change the answer).
   void stopAfter(const uint8_t* header) { stopAfter_ = header; }
@@ -244,10 +256,10 @@ i32 findKey(const uint8_t* text, size_t size, const tWChar* path, size_t length,
   tKeyFollower follower(path, length, nullptr, 0);
   i32 result = follow(text, size, trusted, follower);
   if (place != nullptr) {
-    place->firstHeader = follower.firstHeader() != nullptr
-                             ? static_cast<size_t>(follower.firstHeader() - text) : 0;
-    place->lastHeader = follower.lastHeader() != nullptr
-                            ? static_cast<size_t>(follower.lastHeader() - text) : 0;
+    place->firstHeader =
+        follower.firstHeader() != nullptr ? static_cast<size_t>(follower.firstHeader() - text) : 0;
+    place->lastHeader =
+        follower.lastHeader() != nullptr ? static_cast<size_t>(follower.lastHeader() - text) : 0;
   }
   if (result != kStoreSuccess) return result;
   return follower.exists() ? kStoreSuccess : kStoreNotFound;
@@ -263,8 +275,8 @@ i32 queryValue(const uint8_t* text, size_t size, const tWChar* path, size_t leng
   if (trusted && place != nullptr && place->lastHeader != 0) {
     follower.stopAfter(text + place->lastHeader);
   }
-  i32 result = follow(text, size, trusted, follower,
-                      trusted && place != nullptr ? place->firstHeader : 0);
+  i32 result =
+      follow(text, size, trusted, follower, trusted && place != nullptr ? place->firstHeader : 0);
   if (result != kStoreSuccess) return result;
   if (!follower.exists() || !follower.found()) return kStoreNotFound;
 

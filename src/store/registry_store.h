@@ -22,11 +22,11 @@ namespace nZORAK100 {
 namespace nRegistryStore {
 
 const i32 kStoreSuccess = 0;
-const i32 kStoreNotFound = 2;           // no such key or value
+const i32 kStoreNotFound = 2;  // no such key or value
 const i32 kStoreOutOfMemory = 14;
 const i32 kStoreInvalidParameter = 87;
-const i32 kStoreMoreData = 234;         // the data buffer is too small
-const i32 kStoreMalformed = 1009;       // the text breaks the format
+const i32 kStoreMoreData = 234;    // the data buffer is too small
+const i32 kStoreMalformed = 1009;  // the text breaks the format
 
 // The path that a key of HKEY_LOCAL_MACHINE has in the requested view, empty components
 // dropped: in the 32-bit view, keys under "SOFTWARE" live under "SOFTWARE\WOW6432Node", as

@@ -68,8 +68,8 @@ inline size_t findEither(const uint8_t* text, size_t at, size_t end, uint8_t a, 
   const __m128i wantB = _mm_set1_epi8(static_cast<char>(b));
   while (end - at >= 16) {
     __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
-    int hits = _mm_movemask_epi8(
-        _mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
+    int hits =
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, wantA), _mm_cmpeq_epi8(block, wantB)));
     if (hits != 0) return at + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
     at += 16;
   }
@@ -117,8 +117,7 @@ size_t firstUtf8Fault(const uint8_t* text, size_t size) {
 #if defined(__SSE2__)
     while (size - i >= 16) {
       __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      if (_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, _mm_setzero_si128()))) !=
-          0) {
+      if (_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, _mm_setzero_si128()))) != 0) {
         break;
       }
       i += 16;
@@ -163,9 +162,10 @@ class tUtf8Check {
         have_ = 0;
         return true;
       }
-      need_ = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-              : byte >= 0xF0 && byte <= 0xF4                                  ? 4
-                                                                               : 0;
+      need_ = byte >= 0xC2 && byte <= 0xDF   ? 2
+              : byte >= 0xE0 && byte <= 0xEF ? 3
+              : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                             : 0;
       return need_ != 0;
     }
     if ((byte & 0xC0) != 0x80) return false;
@@ -199,8 +199,17 @@ template <bool kWide>
 class tScanner {
  public:
   tScanner(const uint8_t* bytes, size_t count, tRegistryLineHandler& handler, bool trusted)
-      : units_{bytes}, count_(count), next_(0), lineNumber_(0), line_(0), length_(0),
-        handler_(handler), trusted_(trusted), version5_(true), key_(kNoKey), faultAt_(0),
+      : units_{bytes},
+        count_(count),
+        next_(0),
+        lineNumber_(0),
+        line_(0),
+        length_(0),
+        handler_(handler),
+        trusted_(trusted),
+        version5_(true),
+        key_(kNoKey),
+        faultAt_(0),
         hitEnd_(false) {}
 
   tStep run(size_t resumeAt) {
@@ -311,9 +320,9 @@ class tScanner {
       return fail(0);
     }
     size_t at = skipBlanks(0);
-    const char* header = startsWith(at, kVersion5Header) ? kVersion5Header
+    const char* header = startsWith(at, kVersion5Header)   ? kVersion5Header
                          : startsWith(at, kVersion4Header) ? kVersion4Header
-                                                            : nullptr;
+                                                           : nullptr;
     if (header == nullptr) return fail(at);
     if (at + strlen(header) != length_) return fail(at + strlen(header));
     version5_ = header == kVersion5Header;
@@ -566,8 +575,7 @@ tParseResult scan(const uint8_t* units, size_t count, bool oddByte, tRegistryLin
     // The lines before it all end in a line end: the fault's line is the one after them.
     size_t before = 0;
     for (size_t i = 0; i < limit; ++i) {
-      uint32_t u = kWide ? static_cast<uint32_t>(units[2 * i] | (units[2 * i + 1] << 8))
-                         : units[i];
+      uint32_t u = kWide ? static_cast<uint32_t>(units[2 * i] | (units[2 * i + 1] << 8)) : units[i];
       if (u == '\n' ||
           (u == '\r' && !(i + 1 < limit && (kWide ? (units[2 * i + 2] | (units[2 * i + 3] << 8))
                                                   : units[i + 1]) == '\n'))) {
@@ -757,7 +765,12 @@ tParseResult scanRegistryText(const uint8_t* text, size_t size, tRegistryLineHan
 }
 
 tUnitReader::tUnitReader(const tSpan& span, tKind kind)
-    : span_(span), kind_(kind), at_(0), lowPending_(false), low_(0), inComponent_(false),
+    : span_(span),
+      kind_(kind),
+      at_(0),
+      lowPending_(false),
+      low_(0),
+      inComponent_(false),
       separatorPending_(false) {}
 
 bool tUnitReader::raw(uint32_t& point) {
@@ -859,7 +872,8 @@ size_t writeValueTextUtf8(const tValue& value, uint8_t* out, size_t room) {
       memcpy(out, value.span.start, count);
       out[count] = 0;
     } else if (out != nullptr) {
-      for (size_t i = 0; i < count + 1 && i < room; ++i) out[i] = i < count ? value.span.start[i] : 0;
+      for (size_t i = 0; i < count + 1 && i < room; ++i)
+        out[i] = i < count ? value.span.start[i] : 0;
     }
     return count + 1;
   }

@@ -100,9 +100,9 @@ class tUnitReader {
   bool next(tWChar& unit) {
     // Most units are ASCII other than the backslash: those stand for themselves.
     if (!lowPending_ && !separatorPending_ && at_ < span_.count) {
-      uint32_t u = span_.wide ? static_cast<uint32_t>(span_.start[2 * at_] |
-                                                      (span_.start[2 * at_ + 1] << 8))
-                              : span_.start[at_];
+      uint32_t u =
+          span_.wide ? static_cast<uint32_t>(span_.start[2 * at_] | (span_.start[2 * at_ + 1] << 8))
+                     : span_.start[at_];
       if (u < 0x80 && u != '\\') {
         ++at_;
         inComponent_ = true;

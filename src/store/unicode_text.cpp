@@ -47,10 +47,14 @@ tWChar foldCase(tWChar wideUnit) {
     folded = 0x3A3;  // final sigma
   } else if (unit >= 0x3AC && unit <= 0x3CE) {
     static const uint16_t kAccented[] = {0x386, 0x388, 0x389, 0x38A};  // 0x3AC..0x3AF
-    if (unit <= 0x3AF) folded = kAccented[unit - 0x3AC];
-    else if (unit == 0x3CC) folded = 0x38C;
-    else if (unit == 0x3CD) folded = 0x38E;
-    else if (unit == 0x3CE) folded = 0x38F;
+    if (unit <= 0x3AF)
+      folded = kAccented[unit - 0x3AC];
+    else if (unit == 0x3CC)
+      folded = 0x38C;
+    else if (unit == 0x3CD)
+      folded = 0x38E;
+    else if (unit == 0x3CE)
+      folded = 0x38F;
   } else if (unit >= 0x430 && unit <= 0x44F) {
     folded = unit - 0x20;
   } else if (unit >= 0x450 && unit <= 0x45F) {

@@ -45,8 +45,7 @@ inline bool isEscapedByte(uint32_t unit) { return unit >= 0xDC80 && unit <= 0xDC
 // The well-formed UTF-8 sequence at text (size > 0 bytes there): its length, 1 to 4, with its
 // code point in *point; 0 when the bytes there are broken. surrogates: the three-byte form of
 // a surrogate counts as well-formed too.
-inline size_t readUtf8(const uint8_t* text, size_t size, uint32_t* point,
-                       bool surrogates = false) {
+inline size_t readUtf8(const uint8_t* text, size_t size, uint32_t* point, bool surrogates = false) {
   uint32_t lead = text[0];
   if (lead < 0x80) {
     *point = lead;
@@ -99,8 +98,7 @@ inline size_t readUtf16(const Unit* units, size_t count, uint32_t* point) {
 
 // One code point of UTF-8 under the rule for broken input: the bytes it takes (a broken byte
 // alone); 0 only where kStopAtBroken stops.
-inline size_t decodeUtf8(const uint8_t* text, size_t size, uint32_t* point,
-                         tBrokenInput broken) {
+inline size_t decodeUtf8(const uint8_t* text, size_t size, uint32_t* point, tBrokenInput broken) {
   size_t length = readUtf8(text, size, point, broken == kKeepSurrogates);
   if (length != 0 || broken == kStopAtBroken) return length;
   *point = broken == kEscapeBrokenBytes ? 0xDC00 + text[0] : kReplacementCharacter;
@@ -110,8 +108,7 @@ inline size_t decodeUtf8(const uint8_t* text, size_t size, uint32_t* point,
 // One code point of UTF-16 under the rule for broken input: the units it takes; 0 only where
 // kStopAtBroken stops. A lone surrogate kept or escaped comes back as itself.
 template <class Unit>
-inline size_t decodeUtf16(const Unit* units, size_t count, uint32_t* point,
-                          tBrokenInput broken) {
+inline size_t decodeUtf16(const Unit* units, size_t count, uint32_t* point, tBrokenInput broken) {
   size_t taken = readUtf16(units, count, point);
   if (taken != 0 || broken == kStopAtBroken) return taken;
   if (broken == kReplaceBroken) *point = kReplacementCharacter;

@@ -9,7 +9,7 @@ namespace {
 // Units of the character that starts at text[at] (at < end).
 size_t characterLength(const char* text, size_t at, size_t end) {
   unsigned char lead = static_cast<unsigned char>(text[at]);
-  size_t length = lead >= 0xC2 && lead <= 0xDF ? 2
+  size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
                   : lead >= 0xE0 && lead <= 0xEF ? 3
                   : lead >= 0xF0 && lead <= 0xF4 ? 4
                                                  : 1;

@@ -82,11 +82,16 @@ template <class tChain>
 inline __attribute__((always_inline)) uint64_t chainByUnit(const u32* factors, tStoredPlan plan,
                                                            uint64_t cycles, uint32_t unit) {
   switch (unit) {
-    case 0: return tChain::template run<0>(factors, plan, cycles);
-    case 1: return tChain::template run<1>(factors, plan, cycles);
-    case 2: return tChain::template run<2>(factors, plan, cycles);
-    case 3: return tChain::template run<3>(factors, plan, cycles);
-    default: return tChain::template run<4>(factors, plan, cycles);
+    case 0:
+      return tChain::template run<0>(factors, plan, cycles);
+    case 1:
+      return tChain::template run<1>(factors, plan, cycles);
+    case 2:
+      return tChain::template run<2>(factors, plan, cycles);
+    case 3:
+      return tChain::template run<3>(factors, plan, cycles);
+    default:
+      return tChain::template run<4>(factors, plan, cycles);
   }
 }
 
@@ -106,7 +111,8 @@ struct tReciprocalChain {
     int bottom = bottomIndex(lowest, plan);
     // Below the top every digit is at most 15, so the up to nine digits of units from
     // nanoseconds up fit 32 bits.
-    typedef typename nTAVIRU100::nLanguage::tConditional<(kUnit > 0), uint32_t, uint64_t>::type tDigits;
+    typedef
+        typename nTAVIRU100::nLanguage::tConditional<(kUnit > 0), uint32_t, uint64_t>::type tDigits;
     tDigits digits = 0;
     for (int i = top - 1; i >= bottom; --i) {
       uint32_t digit;
@@ -169,18 +175,30 @@ struct tFractionChain {
   phi = multiplyHigh(phi << 4, above[index].ratio()); \
   digits = digits * 10 + (phi >> 60);
     switch (top - 1 - bottom) {
-      case 11: ZORAKU_FRACTION_STEP(11) [[fallthrough]];
-      case 10: ZORAKU_FRACTION_STEP(10) [[fallthrough]];
-      case 9: ZORAKU_FRACTION_STEP(9) [[fallthrough]];
-      case 8: ZORAKU_FRACTION_STEP(8) [[fallthrough]];
-      case 7: ZORAKU_FRACTION_STEP(7) [[fallthrough]];
-      case 6: ZORAKU_FRACTION_STEP(6) [[fallthrough]];
-      case 5: ZORAKU_FRACTION_STEP(5) [[fallthrough]];
-      case 4: ZORAKU_FRACTION_STEP(4) [[fallthrough]];
-      case 3: ZORAKU_FRACTION_STEP(3) [[fallthrough]];
-      case 2: ZORAKU_FRACTION_STEP(2) [[fallthrough]];
-      case 1: ZORAKU_FRACTION_STEP(1) [[fallthrough]];
-      default: break;
+      case 11:
+        ZORAKU_FRACTION_STEP(11) [[fallthrough]];
+      case 10:
+        ZORAKU_FRACTION_STEP(10) [[fallthrough]];
+      case 9:
+        ZORAKU_FRACTION_STEP(9) [[fallthrough]];
+      case 8:
+        ZORAKU_FRACTION_STEP(8) [[fallthrough]];
+      case 7:
+        ZORAKU_FRACTION_STEP(7) [[fallthrough]];
+      case 6:
+        ZORAKU_FRACTION_STEP(6) [[fallthrough]];
+      case 5:
+        ZORAKU_FRACTION_STEP(5) [[fallthrough]];
+      case 4:
+        ZORAKU_FRACTION_STEP(4) [[fallthrough]];
+      case 3:
+        ZORAKU_FRACTION_STEP(3) [[fallthrough]];
+      case 2:
+        ZORAKU_FRACTION_STEP(2) [[fallthrough]];
+      case 1:
+        ZORAKU_FRACTION_STEP(1) [[fallthrough]];
+      default:
+        break;
     }
 #undef ZORAKU_FRACTION_STEP
     digits += (phi & kFractionMask) >= above[0].threshold60() ? 1 : 0;

@@ -97,8 +97,7 @@ inline bool splitSecondsBy32(const tCounterLookup& lookup, uint64_t cycles, uint
   uint64_t highLow = static_cast<uint64_t>(high) * inverseLow;
   uint64_t middle = (highLow & 0xFFFFFFFFu) + ((static_cast<uint64_t>(low) * inverseLow) >> 32) +
                     static_cast<uint64_t>(low) * inverseHigh;
-  uint64_t quotient =
-      static_cast<uint64_t>(high) * inverseHigh + (highLow >> 32) + (middle >> 32);
+  uint64_t quotient = static_cast<uint64_t>(high) * inverseHigh + (highLow >> 32) + (middle >> 32);
   return finishSplit(lookup, cycles, quotient, seconds, rest);
 }
 
@@ -138,8 +137,8 @@ inline __attribute__((always_inline)) bool lookupGroup(const tCounterLookup& loo
 }
 
 template <uint32_t kUnit>
-inline __attribute__((always_inline)) bool lookupRun(const tCounterLookup& lookup,
-                                                     uint64_t cycles, uint64_t& result) {
+inline __attribute__((always_inline)) bool lookupRun(const tCounterLookup& lookup, uint64_t cycles,
+                                                     uint64_t& result) {
   uint64_t seconds;
   uint32_t rest;
   if (!splitSecondsFast(lookup, cycles, seconds, rest)) return false;
@@ -165,9 +164,12 @@ inline __attribute__((always_inline)) bool lookupByUnit(const tCounterLookup& lo
                                                         uint64_t cycles, uint32_t unit,
                                                         uint64_t& result) {
   switch (unit) {
-    case 1: return lookupRun<1>(lookup, cycles, result);
-    case 2: return lookupRun<2>(lookup, cycles, result);
-    default: return lookupRun<3>(lookup, cycles, result);
+    case 1:
+      return lookupRun<1>(lookup, cycles, result);
+    case 2:
+      return lookupRun<2>(lookup, cycles, result);
+    default:
+      return lookupRun<3>(lookup, cycles, result);
   }
 }
 

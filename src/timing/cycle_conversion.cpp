@@ -10,10 +10,19 @@ namespace nTimingDetail {
 namespace {
 
 // Entry i is the divisor of factor i: 10^(12-i).
-const uint64_t kFactorDivisor[kFactorCount] = {
-    1000000000000ull, 100000000000ull, 10000000000ull, 1000000000ull, 100000000ull,
-    10000000ull,      1000000ull,      100000ull,      10000ull,      1000ull,
-    100ull,           10ull,           1ull};
+const uint64_t kFactorDivisor[kFactorCount] = {1000000000000ull,
+                                               100000000000ull,
+                                               10000000000ull,
+                                               1000000000ull,
+                                               100000000ull,
+                                               10000000ull,
+                                               1000000ull,
+                                               100000ull,
+                                               10000ull,
+                                               1000ull,
+                                               100ull,
+                                               10ull,
+                                               1ull};
 
 // A chain on any table and unit: the plain walk where the chain does not apply.
 template <class tChain>
@@ -134,14 +143,14 @@ bool prepareLookup(const u32 factors[kFactorCount], tCounterLookup& lookup) {
   return true;
 }
 
-uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], tStoredPlan plan,
-                              uint64_t cycles, uint32_t unit) {
+uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], tStoredPlan plan, uint64_t cycles,
+                              uint32_t unit) {
   return chainOrPlain<tReciprocalChain>(factors, plan, cycles, unit);
 }
 
 #if defined(ZORAKU_HAS_FRACTION_CHAIN)
-uint64_t fromCyclesFraction(const u32 factors[kFactorCount], tStoredPlan plan,
-                            uint64_t cycles, uint32_t unit) {
+uint64_t fromCyclesFraction(const u32 factors[kFactorCount], tStoredPlan plan, uint64_t cycles,
+                            uint32_t unit) {
   return chainOrPlain<tFractionChain>(factors, plan, cycles, unit);
 }
 #endif

@@ -42,11 +42,11 @@ uint64_t fromCycles(const u32 factors[kFactorCount], tStoredPlan plan, uint64_t 
 
 // The single paths, for tests that hold each against the plain loop. A chain answers for a
 // shaped table and units up to seconds, and leaves any other case to the plain loop.
-uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], tStoredPlan plan,
-                              uint64_t cycles, uint32_t unit);
+uint64_t fromCyclesReciprocal(const u32 factors[kFactorCount], tStoredPlan plan, uint64_t cycles,
+                              uint32_t unit);
 #if defined(ZORAKU_HAS_FRACTION_CHAIN)
-uint64_t fromCyclesFraction(const u32 factors[kFactorCount], tStoredPlan plan,
-                            uint64_t cycles, uint32_t unit);
+uint64_t fromCyclesFraction(const u32 factors[kFactorCount], tStoredPlan plan, uint64_t cycles,
+                            uint32_t unit);
 #endif
 // The lookup in unit 1, 2 or 3: true with the result, or false when it declines.
 bool fromCyclesLookup(const tCounterLookup& lookup, uint64_t cycles, uint32_t unit,
@@ -55,8 +55,7 @@ bool fromCyclesLookup(const tCounterLookup& lookup, uint64_t cycles, uint32_t un
 // one does (tests hold both against a division).
 bool splitSecondsPortable(const tCounterLookup& lookup, uint64_t cycles, uint64_t& seconds,
                           uint32_t& rest);
-bool splitSeconds(const tCounterLookup& lookup, uint64_t cycles, uint64_t& seconds,
-                  uint32_t& rest);
+bool splitSeconds(const tCounterLookup& lookup, uint64_t cycles, uint64_t& seconds, uint32_t& rest);
 
 }  // namespace nTimingDetail
 }  // namespace nZORAK100

@@ -42,9 +42,8 @@ inline __attribute__((always_inline)) uint64_t chainOrPlain(const u32* factors, 
   return chainByUnit<tTargetChain>(factors, plan, cycles, unit);
 }
 
-inline __attribute__((always_inline)) uint64_t restFromCycles(const u32* factors,
-                                                              tStoredPlan plan, uint64_t cycles,
-                                                              uint32_t unit) {
+inline __attribute__((always_inline)) uint64_t restFromCycles(const u32* factors, tStoredPlan plan,
+                                                              uint64_t cycles, uint32_t unit) {
   if (unit <= kSecondsUnit) return chainOrPlain(factors, plan, cycles, unit);
   if (unit == kMinutesUnit || unit == kHoursUnit) {
     uint64_t seconds = chainOrPlain(factors, plan, cycles, kSecondsUnit);
@@ -146,7 +145,8 @@ void tCycleCounterAccess::calibrate(tCPUCycleCounter& counter, u32 safer) {
   }
   // Only the module's normal counter reads through the lookup; a counter made in place by a
   // test gets its own afterwards (tTestCounter).
-  fill(counter, counter.frequency_, &counter == &tCPUCycleCounter::sNormal ? &sNormalLookup : nullptr);
+  fill(counter, counter.frequency_,
+       &counter == &tCPUCycleCounter::sNormal ? &sNormalLookup : nullptr);
 }
 
 void tCycleCounterAccess::retune(tCPUCycleCounter& counter, uint64_t frequency) {
@@ -166,7 +166,8 @@ void tCycleCounterAccess::fill(tCPUCycleCounter& counter, uint64_t frequency,
   tConversionPlan fresh;
   preparePlan(counter.factors_, fresh);
   fresh.lookupStorage = storage;
-  fresh.lookup = storage != nullptr && prepareLookup(counter.factors_, *storage) ? storage : nullptr;
+  fresh.lookup =
+      storage != nullptr && prepareLookup(counter.factors_, *storage) ? storage : nullptr;
   memcpy(counter.plan_, &fresh, sizeof fresh);
 }
 

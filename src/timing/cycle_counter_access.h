@@ -6,8 +6,8 @@
 
 #include <stdint.h>
 
-#include <zoraku/timing.h>
 #include <taviru/language.h>
+#include <zoraku/timing.h>
 
 #include "os/clock.h"
 #include "timing/cycle_conversion.h"

@@ -44,13 +44,27 @@ u32 maximumTimeoutCount() {
 bool toWholeMilliseconds(u32 timeout, tTimerTimeUnit unit, uint64_t& milliseconds) {
   uint64_t value = timeout;
   switch (unit) {
-    case kTimerTimeUnitPicoseconds: milliseconds = value / 1000000000u; return true;
-    case kTimerTimeUnitNanoseconds: milliseconds = value / 1000000u; return true;
-    case kTimerTimeUnitMicroseconds: milliseconds = value / 1000u; return true;
-    case kTimerTimeUnitMilliseconds: milliseconds = value; return true;
-    case kTimerTimeUnitSeconds: milliseconds = value * 1000u; return true;
-    case kTimerTimeUnitMinutes: milliseconds = value * 60000u; return true;
-    case kTimerTimeUnitHours: milliseconds = value * 3600000u; return true;
+    case kTimerTimeUnitPicoseconds:
+      milliseconds = value / 1000000000u;
+      return true;
+    case kTimerTimeUnitNanoseconds:
+      milliseconds = value / 1000000u;
+      return true;
+    case kTimerTimeUnitMicroseconds:
+      milliseconds = value / 1000u;
+      return true;
+    case kTimerTimeUnitMilliseconds:
+      milliseconds = value;
+      return true;
+    case kTimerTimeUnitSeconds:
+      milliseconds = value * 1000u;
+      return true;
+    case kTimerTimeUnitMinutes:
+      milliseconds = value * 60000u;
+      return true;
+    case kTimerTimeUnitHours:
+      milliseconds = value * 3600000u;
+      return true;
   }
   return false;
 }

@@ -65,9 +65,9 @@ struct tReadCase {
 };
 
 void textToNumber() {
-  const tReadCase cases[] = {{"  0x1A", 26},    {"0x", 0},          {"12abc", 12},
-                             {"16#ff", 255},    {"2#1012", 5},      {"0x10#5", 16},
-                             {"0X1F", 0},       {"4294967301", 5},  {"+5", 0}};
+  const tReadCase cases[] = {{"  0x1A", 26}, {"0x", 0},         {"12abc", 12},
+                             {"16#ff", 255}, {"2#1012", 5},     {"0x10#5", 16},
+                             {"0X1F", 0},    {"4294967301", 5}, {"+5", 0}};
   for (const tReadCase& c : cases) {
     if (!ZCHECK_EQ(c.value, xatoul(c.text))) zcheck::write("  for the text above\n");
   }
@@ -119,9 +119,9 @@ void limitsAndClassification() {
          0x7FF0000000000000ull);
   ZCHECK((zcheck::bitsOf(numeric_limits<double>::signaling_NaN()) & 0x000FFFFFFFFFFFFFull) != 0);
   ZCHECK_EQ(18446744073709551615ull, uint64_t((numeric_limits<u64>::max)()));
-  const u64 zeros[] = {(numeric_limits<u64>::min)(),       numeric_limits<u64>::epsilon(),
-                       numeric_limits<u64>::round_error(), numeric_limits<u64>::denorm_min(),
-                       numeric_limits<u64>::infinity(),    numeric_limits<u64>::quiet_NaN(),
+  const u64 zeros[] = {(numeric_limits<u64>::min)(),        numeric_limits<u64>::epsilon(),
+                       numeric_limits<u64>::round_error(),  numeric_limits<u64>::denorm_min(),
+                       numeric_limits<u64>::infinity(),     numeric_limits<u64>::quiet_NaN(),
                        numeric_limits<u64>::signaling_NaN()};
   for (u64 zero : zeros) ZCHECK_EQ(0ull, uint64_t(zero));
 
@@ -213,13 +213,15 @@ void versionCheck() {
   compareVersion(tKWVersion(0x01004403), tKWVersion(0x01000000), status, "abi");
   nBRASK100::braskSetCapture(nullptr, nullptr);
   ZCHECK_EQ(kStatusVersionTooNew, status);
-  const char* expected[] = {"evalCheck", "notificationAction", "continuationAction",
-                            "getInstance", "putPrefix", "putf", "endl"};
+  const char* expected[] = {"evalCheck",   "notificationAction", "continuationAction",
+                            "getInstance", "putPrefix",          "putf",
+                            "endl"};
   ZCHECK_EQ(7, log.calls);
   for (int i = 0; i < 7 && i < log.calls; ++i) ZCHECK_STREQ(expected[i], log.operations[i]);
   ZCHECK_EQ(u32(119), log.lines[0]);
   ZCHECK_EQ(u32(105), log.numbers[4]);
-  ZCHECK(zcheck::startsWith(log.text, "version check failed with status = -50253. Component 'abi' desires the range "));
+  ZCHECK(zcheck::startsWith(
+      log.text, "version check failed with status = -50253. Component 'abi' desires the range "));
   ZCHECK(zcheck::endsWith(log.text, " however the installed range is 1.0.0a1028 - 2.3.0f0"));
 }
 
@@ -233,7 +235,8 @@ template <class S>
 bool sameText(const S& s, const char* text) {
   size_t i = 0;
   for (; text[i] != '\0'; ++i) {
-    if (i >= s.size() || u32(s.c_str()[i]) != u32(static_cast<unsigned char>(text[i]))) return false;
+    if (i >= s.size() || u32(s.c_str()[i]) != u32(static_cast<unsigned char>(text[i])))
+      return false;
   }
   return i == s.size();
 }
@@ -422,8 +425,10 @@ void counterConversions() {
     ZCHECK_EQ(u32(3), c->convertFromCycles(u32(7), kTimerTimeUnitNanoseconds));
     ZCHECK_EQ(u32(3000), c->convertFromCycles(u32(7), kTimerTimeUnitPicoseconds));
     ZCHECK_EQ(u32(1), c->convertFromCycles(u32(5), kTimerTimeUnitMinutes));
-    ZCHECK_EQ(2500ull, uint64_t(c->convertFromCycles(u64(7500000000ull), kTimerTimeUnitMilliseconds)));
-    ZCHECK_EQ(1432ull, uint64_t(c->convertFromCycles(u64(4294967296ull), kTimerTimeUnitMilliseconds)));
+    ZCHECK_EQ(2500ull,
+              uint64_t(c->convertFromCycles(u64(7500000000ull), kTimerTimeUnitMilliseconds)));
+    ZCHECK_EQ(1432ull,
+              uint64_t(c->convertFromCycles(u64(4294967296ull), kTimerTimeUnitMilliseconds)));
   }
 }
 
@@ -482,7 +487,7 @@ void timer() {
   u32 total = running.getElapsedTime(&status);
   ZCHECK(total >= elapsed);
   ZCHECK_EQ(total, running.getElapsedTime(&status));  // stopped: it stays
-  running.setTimeout(3000000u, &status);  // 1 ms in counts
+  running.setTimeout(3000000u, &status);              // 1 ms in counts
   ZCHECK_EQ(0, status);
   running.start(nullptr);
   running.stop(nullptr);
@@ -513,7 +518,9 @@ const int kDestructorSlots = 2;
 #endif
 
 // The slot of operation n (1 to 41) of the table.
-int slotOf(int operation) { return operation <= 39 ? operation - 1 : operation - 2 + kDestructorSlots; }
+int slotOf(int operation) {
+  return operation <= 39 ? operation - 1 : operation - 2 + kDestructorSlots;
+}
 
 template <class F>
 F slot(iBus* bus, int operation) {
@@ -580,7 +587,7 @@ void busBySlot() {
   call<void, tStatus*>(bus, 2, &status);
   for (int op = 8; op <= 12; ++op) call<void, u32, tStatus*>(bus, op, 1, &status);
   call<void, u32, u32, u32, const void*, u32, u32, tStatus*>(bus, 13, 3, 1, 0, window1, 1, 1,
-                                                            &status);
+                                                             &status);
   ZCHECK_EQ(7, status);
   ZCHECK_EQ(0, deviceBus.totalCalls());
   // 3 to 7 are passed on to the device's own bus, arguments and answers as they are.
@@ -588,7 +595,8 @@ void busBySlot() {
   ZCHECK_EQ(1, deviceBus.calls[3]);
   ZCHECK_EQ(u32(0x40), deviceBus.argOffset);
   ZCHECK_EQ(&status, deviceBus.argStatus);
-  ZCHECK_EQ(0x123456789Aull, uint64_t(callValue<u64, u32, u32, u32, tStatus*>(bus, 4, 3, 2, 8, &status)));
+  ZCHECK_EQ(0x123456789Aull,
+            uint64_t(callValue<u64, u32, u32, u32, tStatus*>(bus, 4, 3, 2, 8, &status)));
   ZCHECK(deviceBus.calls[4] == 1 && deviceBus.argKind == 3 && deviceBus.argIndex == 2 &&
          deviceBus.argOffset == 8);
   call<void, u32, u32, tStatus*>(bus, 5, 0x44, 0xABCD, &status);
@@ -601,7 +609,8 @@ void busBySlot() {
   // 31: window translation.
   void* w1 = call<void*, u32, u32, u32, tStatus*>(bus, 31, 3, 1, 8, &status);
   ZCHECK_EQ(static_cast<void*>(window1 + 8), w1);
-  ZCHECK_EQ(static_cast<void*>(window2 + 4), (call<void*, u32, u32, u32, tStatus*>(bus, 31, 0, 9, 4, &status)));
+  ZCHECK_EQ(static_cast<void*>(window2 + 4),
+            (call<void*, u32, u32, u32, tStatus*>(bus, 31, 0, 9, 4, &status)));
   ZCHECK_EQ(7, status);
   ZCHECK(call<void*, u32, u32, u32, tStatus*>(bus, 31, 1, 1, 0, &status) == nullptr);
   ZCHECK_EQ(kStatusUnsupported, status);
@@ -631,7 +640,8 @@ void busBySlot() {
   ZCHECK_EQ(0xA1, int(call<uint8_t, void*, u32, tStatus*>(bus, 22, w1, 0, &status)));
   ZCHECK_EQ(0xFFFF, int(call<uint16_t, u32, u32, u32, tStatus*>(bus, 23, 3, 1, 0, &status)));
   ZCHECK_EQ(0xB2C3, int(call<uint16_t, void*, u32, tStatus*>(bus, 24, w1, 2, &status)));
-  ZCHECK_EQ(u32(0xFFFFFFFF), (call<u32, u32, u32, u32, u32, tStatus*>(bus, 25, 3, 1, 0, 0, &status)));
+  ZCHECK_EQ(u32(0xFFFFFFFF),
+            (call<u32, u32, u32, u32, u32, tStatus*>(bus, 25, 3, 1, 0, 0, &status)));
   ZCHECK_EQ(u32(0xFFFFFFFF), (call<u32, u32, u32, u32, tStatus*>(bus, 26, 3, 1, 0, &status)));
   ZCHECK_EQ(u32(0xD4E5F607u), (call<u32, void*, u32, tStatus*>(bus, 27, w1, 4, &status)));
   ZCHECK_EQ(0xFFFFFFFFFFFFFFFFull,
@@ -641,11 +651,15 @@ void busBySlot() {
   // 29, 30, 32 to 38: each answers 0.
   u64 busAddress = 0;
   ZCHECK_EQ(u32(0), (call<u32, tStatus*>(bus, 29, &status)));
-  ZCHECK((call<void*, u32, u32, u32, u64*, tStatus*>(bus, 30, 64, 8, 0, &busAddress, &status)) == nullptr);
-  ZCHECK_EQ(u32(0), (call<u32, u32, u32, u32, void*, u32, u32, tStatus*>(bus, 32, 3, 1, 0, window2, 1, 1, &status)));
-  ZCHECK_EQ(u32(0), (call<u32, u32, void*, void*, u32, tStatus*>(bus, 33, 1, nullptr, nullptr, 0, &status)));
+  ZCHECK((call<void*, u32, u32, u32, u64*, tStatus*>(bus, 30, 64, 8, 0, &busAddress, &status)) ==
+         nullptr);
+  ZCHECK_EQ(u32(0), (call<u32, u32, u32, u32, void*, u32, u32, tStatus*>(bus, 32, 3, 1, 0, window2,
+                                                                         1, 1, &status)));
+  ZCHECK_EQ(u32(0), (call<u32, u32, void*, void*, u32, tStatus*>(bus, 33, 1, nullptr, nullptr, 0,
+                                                                 &status)));
   ZCHECK_EQ(u32(0), (call<u32, u32, u32, u32, tStatus*>(bus, 34, 1, 0, 0, &status)));
-  ZCHECK_EQ(u32(0), (call<u32, u32, void*, u32, u32, u32, tStatus*>(bus, 35, 0, window2, 8, 0, 0, &status)));
+  ZCHECK_EQ(u32(0), (call<u32, u32, void*, u32, u32, u32, tStatus*>(bus, 35, 0, window2, 8, 0, 0,
+                                                                    &status)));
   ZCHECK_EQ(u32(0), (call<u32, u32, u32, tStatus*>(bus, 36, 1, 0, &status)));
   ZCHECK_EQ(u32(0), (call<u32, tStatus*>(bus, 37, &status)));
   ZCHECK_EQ(u32(0), (call<u32>(bus, 38)));
@@ -656,7 +670,8 @@ void busBySlot() {
   ZCHECK_EQ(0, device.releaseCalls);
   ZCHECK_EQ(5, deviceBus.totalCalls());
   ZCHECK_EQ(static_cast<void*>(window1 + 8), w1);
-  ZCHECK_EQ(static_cast<void*>(window1), (call<void*, u32, u32, u32, tStatus*>(bus, 31, 3, 1, 0, &status)));
+  ZCHECK_EQ(static_cast<void*>(window1),
+            (call<void*, u32, u32, u32, tStatus*>(bus, 31, 3, 1, 0, &status)));
 
   // 39: the destructor gives the device's bus back and frees the object.
   destroyBySlot(bus);
@@ -703,17 +718,17 @@ void documentedLayouts() {
   ZCHECK(sizeof(tCPUCycleCounter) >= u64Align + 72);
   ZCHECK_EQ(u32(1), fieldAt<u32>(normal, 0));
   ZCHECK_EQ(uint64_t(normal->getFrequency()), fieldAt<uint64_t>(normal, u64Align));
-  ZCHECK_EQ(u32(3), fieldAt<u32>(normal, u64Align + 8 + 3 * 4));        // factor 3
+  ZCHECK_EQ(u32(3), fieldAt<u32>(normal, u64Align + 8 + 3 * 4));             // factor 3
   ZCHECK_EQ(u32(3000000000u), fieldAt<u32>(normal, u64Align + 8 + 12 * 4));  // factor 12
-  ZCHECK_EQ(0, fieldAt<tStatus>(normal, u64Align + 60));                // calibration status
-  ZCHECK_EQ(u32(0), fieldAt<u32>(normal, u64Align + 64));               // timebase flag
+  ZCHECK_EQ(0, fieldAt<tStatus>(normal, u64Align + 60));                     // calibration status
+  ZCHECK_EQ(u32(0), fieldAt<u32>(normal, u64Align + 64));                    // timebase flag
   ZCHECK_EQ(u32(1), fieldAt<u32>(getSaferCPUCycleCounter(), u64Align + 64));
 
   tStatus status = 0;
   tTimerTimeoutSpinPrecise timer(90000000u, 1, &status);
   ZCHECK_EQ(0, status);
   ZCHECK_EQ(size_t(20), sizeof timer);
-  ZCHECK_EQ(u32(0), fieldAt<u32>(&timer, 4));         // elapsed count
+  ZCHECK_EQ(u32(0), fieldAt<u32>(&timer, 4));          // elapsed count
   ZCHECK_EQ(u32(90000000u), fieldAt<u32>(&timer, 8));  // timeout count
   ZCHECK_EQ(u32(1), fieldAt<u32>(&timer, 12));         // running flag
   ZCHECK_EQ(u32(0), fieldAt<u32>(&timer, 16));         // spare word

@@ -57,10 +57,11 @@ void printVersionChecks() {
     tStatus status;
     const char* component;
   };
-  const tCheck checks[] = {{0x0230C000, 0x0230C000, 0, nullptr}, {0x01004404, 0x01004404, 0, "abi"},
-                           {0x01004403, 0x01000000, 0, nullptr}, {0x03000000, 0x0230C001, 0, "abi"},
-                           {0x01000000, 0x02000000, 5, nullptr}, {0x0230C000, 0x01000000, 5, nullptr},
-                           {0x01000000, 0x02000000, -1, "abi"},  {0x80000000, 0x7FFFFFFF, 0, nullptr}};
+  const tCheck checks[] = {
+      {0x0230C000, 0x0230C000, 0, nullptr}, {0x01004404, 0x01004404, 0, "abi"},
+      {0x01004403, 0x01000000, 0, nullptr}, {0x03000000, 0x0230C001, 0, "abi"},
+      {0x01000000, 0x02000000, 5, nullptr}, {0x0230C000, 0x01000000, 5, nullptr},
+      {0x01000000, 0x02000000, -1, "abi"},  {0x80000000, 0x7FFFFFFF, 0, nullptr}};
   for (const tCheck& c : checks) {
     tTraceText trace;
     trace.calls = 0;
@@ -106,9 +107,26 @@ void printConversions() {
       line(t);
     }
   }
-  const char* texts[] = {"  0x1A", "0x", "12abc", "16#ff", "2#1012", "0x10#5", "0#5", "1#000",
-                         "4294967296", "4294967301", "-0x10", "- 5", "--5", "-8#17", "+5",
-                         "0X1F", "18446744073709551616", "36#zz", "\t\n\v\f\r 77", "\2001"};
+  const char* texts[] = {"  0x1A",
+                         "0x",
+                         "12abc",
+                         "16#ff",
+                         "2#1012",
+                         "0x10#5",
+                         "0#5",
+                         "1#000",
+                         "4294967296",
+                         "4294967301",
+                         "-0x10",
+                         "- 5",
+                         "--5",
+                         "-8#17",
+                         "+5",
+                         "0X1F",
+                         "18446744073709551616",
+                         "36#zz",
+                         "\t\n\v\f\r 77",
+                         "\2001"};
   for (const char* text : texts) {
     named(t, "read").addQuoted(text).add(" -> xatoul ").addUnsigned(xatoul(text));
     t.add(" xatol ").addSigned(xatol(text)).add(" xatou64 ").addUnsigned(uint64_t(xatou64(text)));
@@ -131,8 +149,8 @@ void printStringHelpers() {
       line(t);
     }
   }
-  const char* pairs[][2] = {{"aab", "ab"}, {"hello", ""}, {"", ""}, {"", "a"}, {"abc", "abcd"},
-                            {"abcabc", "cab"}, {"abc", nullptr}};
+  const char* pairs[][2] = {{"aab", "ab"},   {"hello", ""},     {"", ""},        {"", "a"},
+                            {"abc", "abcd"}, {"abcabc", "cab"}, {"abc", nullptr}};
   for (auto& p : pairs) {
     const char* found = nZORAK100::strstr(p[0], p[1]);
     named(t, "strstr").addQuoted(p[0]).addChar(' ').addQuoted(p[1]).add(" -> ");
@@ -143,9 +161,11 @@ void printStringHelpers() {
     }
     line(t);
   }
-  const i32 powers[][2] = {{-2, 3}, {5, 0}, {0, 0}, {2, 31}, {2, 32}, {3, 21}, {2, -1}, {1, -2}, {-1, 7}};
+  const i32 powers[][2] = {{-2, 3}, {5, 0},  {0, 0},  {2, 31}, {2, 32},
+                           {3, 21}, {2, -1}, {1, -2}, {-1, 7}};
   for (auto& p : powers) {
-    line(named(t, "xpow").addSigned(p[0]).addChar(' ').addSigned(p[1]).add(" -> ").addSigned(xpow(p[0], p[1])));
+    line(named(t, "xpow").addSigned(p[0]).addChar(' ').addSigned(p[1]).add(" -> ").addSigned(
+        xpow(p[0], p[1])));
   }
 }
 
@@ -165,17 +185,23 @@ void printLimits() {
                              {"kEpsilon", nF64E::f64e::kEpsilon}};
   for (const tDouble& d : doubles) {
     named(t, "limits double").add(d.name).addChar(' ').addHex(zcheck::bitsOf(d.value));
-    t.add(" isInf ").addSigned(isInf(d.value)).add(" isinf ").addSigned((nZORAK100::isinf)(d.value));
-    t.add(" isNan ").addSigned(isNan(d.value) != 0).add(" isnan ").addSigned((nZORAK100::isnan)(d.value) != 0);
+    t.add(" isInf ")
+        .addSigned(isInf(d.value))
+        .add(" isinf ")
+        .addSigned((nZORAK100::isinf)(d.value));
+    t.add(" isNan ")
+        .addSigned(isNan(d.value) != 0)
+        .add(" isnan ")
+        .addSigned((nZORAK100::isnan)(d.value) != 0);
     line(t);
   }
   // 32-bit x86 may quiet a signalling NaN on its way out of a function (docs/numeric.md).
   double signaling = numeric_limits<double>::signaling_NaN();
   line(named(t, "limits double signaling_NaN isNan").addSigned(isNan(signaling) != 0));
-  const u64 integers[] = {(numeric_limits<u64>::min)(),       (numeric_limits<u64>::max)(),
-                          numeric_limits<u64>::epsilon(),     numeric_limits<u64>::round_error(),
-                          numeric_limits<u64>::denorm_min(),  numeric_limits<u64>::infinity(),
-                          numeric_limits<u64>::quiet_NaN(),   numeric_limits<u64>::signaling_NaN()};
+  const u64 integers[] = {(numeric_limits<u64>::min)(),      (numeric_limits<u64>::max)(),
+                          numeric_limits<u64>::epsilon(),    numeric_limits<u64>::round_error(),
+                          numeric_limits<u64>::denorm_min(), numeric_limits<u64>::infinity(),
+                          numeric_limits<u64>::quiet_NaN(),  numeric_limits<u64>::signaling_NaN()};
   named(t, "limits u64");
   for (u64 v : integers) t.addChar(' ').addUnsigned(uint64_t(v));
   line(t);
@@ -231,7 +257,9 @@ void printEnvironment(const zcheck::tScratch& scratch) {
     line(named(t, when).add("copyOrvSharedDirName ").addUnsigned(n).addChar(' ').addQuoted(b));
     n = copyQuellixDirName(4, b, 0);
     line(named(t, when).add("copyQuellixDirName short ").addUnsigned(n));
-    line(named(t, when).add("copyQuellixDirName negative ").addUnsigned(copyQuellixDirName(sizeof b, b, -1)));
+    line(named(t, when)
+             .add("copyQuellixDirName negative ")
+             .addUnsigned(copyQuellixDirName(sizeof b, b, -1)));
     void (*narrow[])(tString&, tStatus&) = {getOrvDirectoryName, getOrvSharedDirectoryName,
                                             getQuellixDirectoryName, getQuellix32DirectoryName};
     for (auto get : narrow) {
@@ -251,7 +279,11 @@ void printEnvironment(const zcheck::tScratch& scratch) {
       addString(named(t, when).add("wide "), s).add(" status ").addSigned(status);
       line(t);
     }
-    line(named(t, when).add("timeout ").addUnsigned(getNetworkConfigTimeoutMilliseconds()).addChar(' ').addUnsigned(getNetworkConfigTimeoutMilliseconds(9)));
+    line(named(t, when)
+             .add("timeout ")
+             .addUnsigned(getNetworkConfigTimeoutMilliseconds())
+             .addChar(' ')
+             .addUnsigned(getNetworkConfigTimeoutMilliseconds(9)));
     configuration.clear();
   }
   line(named(t, "platform").addUnsigned(tPlatformInfo::getPlatform()));
@@ -282,9 +314,16 @@ void printFilesystem(const zcheck::tScratch& scratch) {
       tVector<tString> names;
       names.push_back(tString("kept"));
       tStatus status = 0;
-      getFilenamesInDirectory(tString(scratch.join("tree", p)), tString(pattern), names, status, flags);
+      getFilenamesInDirectory(tString(scratch.join("tree", p)), tString(pattern), names, status,
+                              flags);
       sortNames(names);
-      named(t, "list").add(pattern).addChar(' ').addSigned(flags).add(" status ").addSigned(status).addChar(':');
+      named(t, "list")
+          .add(pattern)
+          .addChar(' ')
+          .addSigned(flags)
+          .add(" status ")
+          .addSigned(status)
+          .addChar(':');
       for (const tString& name : names) {
         t.addChar(' ');
         if (zcheck::startsWith(name.c_str(), scratch.path())) {
@@ -298,7 +337,8 @@ void printFilesystem(const zcheck::tScratch& scratch) {
   }
   tVector<tWString> wideNames;
   tStatus status = 0;
-  getFilenamesInDirectory(widened(scratch.join("tree/sub", p)), widened("*.txt"), wideNames, status, 0);
+  getFilenamesInDirectory(widened(scratch.join("tree/sub", p)), widened("*.txt"), wideNames, status,
+                          0);
   sortNames(wideNames);
   named(t, "list wide status").addSigned(status).addChar(':');
   for (const tWString& name : wideNames) addRelative(t.addChar(' '), name, scratch);
@@ -308,7 +348,12 @@ void printFilesystem(const zcheck::tScratch& scratch) {
     tVector<tString> names;
     status = 0;
     getFilenamesInDirectory(tString(directory), tString("*"), names, status, 1);
-    line(named(t, "list").addQuoted(directory).add(" status ").addSigned(status).add(" names ").addUnsigned(names.size()));
+    line(named(t, "list")
+             .addQuoted(directory)
+             .add(" status ")
+             .addSigned(status)
+             .add(" names ")
+             .addUnsigned(names.size()));
   }
 
   const char* paths[] = {"tree", "tree/a.txt", "tree/none", "tree/sub/"};
@@ -325,19 +370,36 @@ void printFilesystem(const zcheck::tScratch& scratch) {
   for (const char* relative : made) {
     status = 0;
     u32 result = createDirectory(tString(scratch.join(relative, p)), status);
-    line(named(t, "createDirectory").add(relative).add(" -> ").addUnsigned(result).add(" status ").addSigned(status));
+    line(named(t, "createDirectory")
+             .add(relative)
+             .add(" -> ")
+             .addUnsigned(result)
+             .add(" status ")
+             .addSigned(status));
   }
   const char* removed[] = {"tree/b.txt", "tree/b.txt", "tree/empty", "tree/sub"};
   for (const char* relative : removed) {
     status = 0;
     u32 result = removeFileOrDirectory(tString(scratch.join(relative, p)), status);
-    line(named(t, "removeFileOrDirectory").add(relative).add(" -> ").addUnsigned(result).add(" status ").addSigned(status));
+    line(named(t, "removeFileOrDirectory")
+             .add(relative)
+             .add(" -> ")
+             .addUnsigned(result)
+             .add(" status ")
+             .addSigned(status));
   }
   const char* trees[] = {"tree/c.log", "tree", "tree"};
   for (const char* relative : trees) {
     status = 0;
     u32 result = removeDirectoryTree(tString(scratch.join(relative, p)), status);
-    line(named(t, "removeDirectoryTree").add(relative).add(" -> ").addUnsigned(result).add(" status ").addSigned(status).add(" left ").addUnsigned(scratch.exists("tree")));
+    line(named(t, "removeDirectoryTree")
+             .add(relative)
+             .add(" -> ")
+             .addUnsigned(result)
+             .add(" status ")
+             .addSigned(status)
+             .add(" left ")
+             .addUnsigned(scratch.exists("tree")));
   }
 }
 
@@ -365,7 +427,8 @@ void printCounters() {
   uint64_t ms = readCPUCounterValue_u64_ms();
   uint64_t us = readCPUCounterValue_u64_us();
   uint64_t ns = readCPUCounterValue_u64_ns();
-  line(named(t, "readings in order").addUnsigned(ms != 0 && ms <= (us + 999) / 1000 && us <= (ns + 999) / 1000));
+  line(named(t, "readings in order")
+           .addUnsigned(ms != 0 && ms <= (us + 999) / 1000 && us <= (ns + 999) / 1000));
 }
 
 void printTimer() {
@@ -374,10 +437,14 @@ void printTimer() {
     u32 timeout;
     tTimerTimeUnit unit;
   };
-  const tUnitCase cases[] = {{30, kTimerTimeUnitMilliseconds}, {31, kTimerTimeUnitMilliseconds},
-                             {30999, kTimerTimeUnitMicroseconds}, {31000000, kTimerTimeUnitNanoseconds},
-                             {4294967295u, kTimerTimeUnitPicoseconds}, {1, kTimerTimeUnitSeconds},
-                             {0, kTimerTimeUnitHours}, {1, tTimerTimeUnit(7)}};
+  const tUnitCase cases[] = {{30, kTimerTimeUnitMilliseconds},
+                             {31, kTimerTimeUnitMilliseconds},
+                             {30999, kTimerTimeUnitMicroseconds},
+                             {31000000, kTimerTimeUnitNanoseconds},
+                             {4294967295u, kTimerTimeUnitPicoseconds},
+                             {1, kTimerTimeUnitSeconds},
+                             {0, kTimerTimeUnitHours},
+                             {1, tTimerTimeUnit(7)}};
   for (const tUnitCase& c : cases) {
     tStatus status = 0;
     tTimerTimeoutSpinPrecise timer(c.timeout, c.unit, 0, &status);
@@ -399,12 +466,22 @@ void printTimer() {
     tStatus unit = 0;
     timer.setTimeout(31, kTimerTimeUnitMilliseconds, &unit);
     named(t, "timer counts").addUnsigned(count).add(" -> ").addSigned(status);
-    line(t.add(" start again ").addSigned(again).add(" set while running ").addSigned(running).add(" unit ").addSigned(unit));
+    line(t.add(" start again ")
+             .addSigned(again)
+             .add(" set while running ")
+             .addSigned(running)
+             .add(" unit ")
+             .addSigned(unit));
   }
   tTimerTimeoutSpinPrecise plain;
   tStatus status = -7;
   plain.start(&status);
-  line(named(t, "timer negative status").addSigned(status).add(" elapsed ").addUnsigned(plain.getElapsedTime(&status)).add(" reached ").addUnsigned(plain.isTimeoutElapsed()));
+  line(named(t, "timer negative status")
+           .addSigned(status)
+           .add(" elapsed ")
+           .addUnsigned(plain.getElapsedTime(&status))
+           .add(" reached ")
+           .addUnsigned(plain.isTimeoutElapsed()));
 }
 
 const u32 kDeviceId = 0x00AB1002;
@@ -418,10 +495,14 @@ void printBus() {
   ztest::tRegisteredDevice registration(kDeviceId, &device);
   tText t;
   tStatus status = 0;
-  iBus* bus = new tMemMappedBus(kDeviceId, windows[0], 32, windows[1], 32, windows[2], 32,
-                                nullptr, 32, windows[4], 0, windows[5], 32, &status);
-  line(named(t, "bus constructed").addSigned(status).add(" acquired ").addSigned(device.acquireCalls));
-  const u32 kinds[][2] = {{0, 0}, {0, 9}, {3, 1}, {3, 2}, {3, 4}, {3, 5}, {3, 6}, {3, 0}, {3, 7}, {1, 1}, {2, 1}, {4, 1}};
+  iBus* bus = new tMemMappedBus(kDeviceId, windows[0], 32, windows[1], 32, windows[2], 32, nullptr,
+                                32, windows[4], 0, windows[5], 32, &status);
+  line(named(t, "bus constructed")
+           .addSigned(status)
+           .add(" acquired ")
+           .addSigned(device.acquireCalls));
+  const u32 kinds[][2] = {{0, 0}, {0, 9}, {3, 1}, {3, 2}, {3, 4}, {3, 5},
+                          {3, 6}, {3, 0}, {3, 7}, {1, 1}, {2, 1}, {4, 1}};
   for (auto& k : kinds) {
     status = 2;
     void* address = bus->getMappedAddress(k[0], k[1], 4, &status);
@@ -432,7 +513,8 @@ void printBus() {
       for (int w = 0; w < 6; ++w) {
         unsigned char* base = windows[w];
         if (address >= base && address < base + 32) {
-          t.add("window ").addUnsigned(w + 1).add(" +").addUnsigned(uint64_t(static_cast<unsigned char*>(address) - base));
+          t.add("window ").addUnsigned(w + 1).add(" +").addUnsigned(
+              uint64_t(static_cast<unsigned char*>(address) - base));
         }
       }
     }
@@ -448,12 +530,27 @@ void printBus() {
   for (int i = 0; i < 8; ++i) t.addChar(' ').addUnsigned(windows[0][i], 16, 2);
   line(t);
   status = 0;
-  named(t, "bus reads").addUnsigned(bus->read8(w1, 1, nullptr)).addChar(' ').addUnsigned(bus->read16(w1, 2, nullptr));
-  t.addChar(' ').addUnsigned(bus->read32(w1, 4, nullptr)).addChar(' ').addUnsigned(bus->read8(3, 1, 0, &status));
-  t.addChar(' ').addUnsigned(bus->read16(3, 1, 0, &status)).addChar(' ').addUnsigned(bus->read32(3, 1, 0, &status));
-  t.addChar(' ').addUnsigned(bus->read32(3, 1, 0, 0, &status)).addChar(' ').addUnsigned(uint64_t(bus->read64(3, 1, 0, &status)));
+  named(t, "bus reads")
+      .addUnsigned(bus->read8(w1, 1, nullptr))
+      .addChar(' ')
+      .addUnsigned(bus->read16(w1, 2, nullptr));
+  t.addChar(' ')
+      .addUnsigned(bus->read32(w1, 4, nullptr))
+      .addChar(' ')
+      .addUnsigned(bus->read8(3, 1, 0, &status));
+  t.addChar(' ')
+      .addUnsigned(bus->read16(3, 1, 0, &status))
+      .addChar(' ')
+      .addUnsigned(bus->read32(3, 1, 0, &status));
+  t.addChar(' ')
+      .addUnsigned(bus->read32(3, 1, 0, 0, &status))
+      .addChar(' ')
+      .addUnsigned(uint64_t(bus->read64(3, 1, 0, &status)));
   line(t.add(" status ").addSigned(status));
-  named(t, "bus passed on").addUnsigned(bus->readConfiguration(8, &status)).addChar(' ').addUnsigned(bus->getType().getValue());
+  named(t, "bus passed on")
+      .addUnsigned(bus->readConfiguration(8, &status))
+      .addChar(' ')
+      .addUnsigned(bus->getType().getValue());
   line(t.add(" calls ").addSigned(deviceBus.totalCalls()));
   delete bus;
   line(named(t, "bus deleted released").addSigned(device.releaseCalls));

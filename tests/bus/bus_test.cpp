@@ -125,8 +125,8 @@ class BusStorageTest : public ::testing::Test {
   void SetUp() override { device.bus = &heldBus; }
 
   tMemMappedBus* make(tStatus* status) {
-    return new tMemMappedBus(kDeviceId, nullptr, 0, window, sizeof window, nullptr, 0, nullptr,
-                             0, nullptr, 0, nullptr, 0, status);
+    return new tMemMappedBus(kDeviceId, nullptr, 0, window, sizeof window, nullptr, 0, nullptr, 0,
+                             nullptr, 0, nullptr, 0, status);
   }
 };
 
@@ -163,9 +163,9 @@ TEST_F(BusStorageTest, FailedAllocationYieldsNullAndRunsNoConstructor) {
   }
   {
     ztest::tFailAllocation fail(1);
-    EXPECT_EQ(nullptr, new (std::nothrow) tMemMappedBus(kDeviceId, window, 4, nullptr, 0, nullptr,
-                                                        0, nullptr, 0, nullptr, 0, nullptr, 0,
-                                                        &status));
+    EXPECT_EQ(nullptr,
+              new (std::nothrow) tMemMappedBus(kDeviceId, window, 4, nullptr, 0, nullptr, 0,
+                                               nullptr, 0, nullptr, 0, nullptr, 0, &status));
     EXPECT_EQ(1u, fail.injected());
   }
   {
@@ -190,9 +190,9 @@ TEST_F(BusStorageTest, FailedAllocationYieldsNullAndRunsNoConstructor) {
 TEST_F(BusStorageTest, PlacementInCallerStorageAllocatesNothing) {
   const size_t before = ztest::liveBlocks();
   alignas(tMemMappedBus) unsigned char storage[sizeof(tMemMappedBus)];
-  tMemMappedBus* bus = new (storage) tMemMappedBus(kDeviceId, nullptr, 0, window, sizeof window,
-                                                   nullptr, 0, nullptr, 0, nullptr, 0, nullptr,
-                                                   0, nullptr);
+  tMemMappedBus* bus =
+      new (storage) tMemMappedBus(kDeviceId, nullptr, 0, window, sizeof window, nullptr, 0, nullptr,
+                                  0, nullptr, 0, nullptr, 0, nullptr);
   EXPECT_EQ(static_cast<void*>(storage), static_cast<void*>(bus));
   EXPECT_EQ(before, ztest::liveBlocks());
   EXPECT_EQ(window, bus->getMappedAddress(kBusAddressSpaceWindow, 2, 0, nullptr));

@@ -47,9 +47,8 @@ class MemMappedBusTest : public ::testing::Test {
   u32 size(u32 window) { return window == 4 ? 128 : window == 5 ? 0 : 64; }
 
   tBusPtr make(u32 deviceId, tStatus* status) {
-    return tBusPtr(new tMemMappedBus(deviceId, base(1), size(1), base(2), size(2), base(3),
-                                     size(3), base(4), size(4), base(5), size(5), base(6),
-                                     size(6), status));
+    return tBusPtr(new tMemMappedBus(deviceId, base(1), size(1), base(2), size(2), base(3), size(3),
+                                     base(4), size(4), base(5), size(5), base(6), size(6), status));
   }
 };
 
@@ -105,8 +104,8 @@ TEST_F(MemMappedBusTest, IncompleteConstructionPaths) {
       {"negative status, no bus", kStatusNotFound, true, kDeviceId, false, kStatusNotFound, 0, 0},
       {"no device tree", 0, false, kDeviceId, true, 0, 0, 0},
       {"no device tree, warning", kWarning, false, kDeviceId, true, kWarning, 0, 0},
-      {"no device node", 0, true, kUnknownDeviceId, true, nTAVIRU100::kTavStatusDeviceNotFound,
-       0, 0},
+      {"no device node", 0, true, kUnknownDeviceId, true, nTAVIRU100::kTavStatusDeviceNotFound, 0,
+       0},
       {"no device node, warning", kWarning, true, kUnknownDeviceId, true,
        nTAVIRU100::kTavStatusDeviceNotFound, 0, 0},
       {"no device bus", 0, true, kDeviceId, false, nTAVIRU100::kTavStatusBusUnavailable, 1, 1},
@@ -172,8 +171,8 @@ TEST_F(MemMappedBusTest, GetMappedAddressSelectsWindowsByKind) {
       {3, 1, 0x08, 1, 0},
       {3, 3, 0x3C, 3, 0},
       {3, 6, 0x00, 6, 0},
-      {3, 6, 0x1000, 6, 0},  // the offset is not checked against the size
-      {3, 5, 0x0C, 5, 0},    // size 0 still translates
+      {3, 6, 0x1000, 6, 0},                      // the offset is not checked against the size
+      {3, 5, 0x0C, 5, 0},                        // size 0 still translates
       {3, 4, 0x00, 0, kStatusInvalidParameter},  // null base, size 128
       {3, 0, 0x00, 0, kStatusInvalidParameter},
       {3, 7, 0x00, 0, kStatusInvalidParameter},
@@ -186,8 +185,8 @@ TEST_F(MemMappedBusTest, GetMappedAddressSelectsWindowsByKind) {
   tBusPtr bus = make(kDeviceId, nullptr);
   ASSERT_NE(bus, nullptr);
   for (const tCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " index " << c.index
-                                      << " offset " << c.offset);
+    SCOPED_TRACE(::testing::Message()
+                 << "kind " << c.kind << " index " << c.index << " offset " << c.offset);
     void* expected = c.window != 0 ? memory[c.window - 1] + c.offset : nullptr;
     for (tStatus initial : {tStatus(0), kWarning}) {
       tStatus status = initial;

@@ -121,9 +121,9 @@ int main() {
       "outside the library's table; the tool prints both, as in "
       "`kStatusNotFound (-50204)`.\n");
   bool complete = true;
-  complete &= printTable("The library (`nZORAK100`, -50000 .. -50399)",
-                         "Constants of `zoraku/status.h`.", kLibrary,
-                         sizeof kLibrary / sizeof kLibrary[0]);
+  complete &=
+      printTable("The library (`nZORAK100`, -50000 .. -50399)", "Constants of `zoraku/status.h`.",
+                 kLibrary, sizeof kLibrary / sizeof kLibrary[0]);
   complete &= printTable("The platform layer (`nTAVIRU100`, -51001 ..)",
                          "Constants of `taviru/status.h`; the library passes them on where it "
                          "calls the platform layer (the bus's construction, the module's load).",

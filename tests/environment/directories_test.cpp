@@ -88,9 +88,9 @@ TEST(DirectoryStringForms, EachReadsItsPlaceWithTheCallsOfItsWidth) {
     // A size query (no buffer, size 0), then the read with n + 1, each on its own key.
     std::string open = form.narrow ? "openA" : "openW";
     std::string query = form.narrow ? "queryA" : "queryW";
-    uint32_t n = static_cast<uint32_t>(
-        form.narrow ? registry.find(form.key, form.value)->narrow.size()
-                    : registry.find(form.key, form.value)->wide.size());
+    uint32_t n =
+        static_cast<uint32_t>(form.narrow ? registry.find(form.key, form.value)->narrow.size()
+                                          : registry.find(form.key, form.value)->wide.size());
     ASSERT_EQ(6u, registry.calls.size());
     for (int i : {0, 3}) {
       EXPECT_EQ(open, registry.calls[i].what);
@@ -217,8 +217,15 @@ TEST(DirectoryStringForms, TextIsBoundedByTheBytesRead) {
 
 // Each step failing: the status, an unchanged string, every key closed, no block kept.
 TEST(DirectoryStringForms, FailureAtEachStep) {
-  enum tFault { kOpenFails, kSecondOpenFails, kSizeQueryFails, kValueGrows, kReadFails,
-                kNoTemporaryBuffer, kStringCannotGrow };
+  enum tFault {
+    kOpenFails,
+    kSecondOpenFails,
+    kSizeQueryFails,
+    kValueGrows,
+    kReadFails,
+    kNoTemporaryBuffer,
+    kStringCannotGrow
+  };
   struct tCase {
     const char* name;
     tFault fault;
@@ -239,16 +246,25 @@ TEST(DirectoryStringForms, FailureAtEachStep) {
       tFakeRegistry registry;
       fillAll(registry);
       switch (c.fault) {
-        case kOpenFails: registry.failOpen[1] = nOs::kRegistryAccessDenied; break;
-        case kSecondOpenFails: registry.failOpen[2] = nOs::kRegistryAccessDenied; break;
-        case kSizeQueryFails: registry.failQuery[1] = nOs::kRegistryAccessDenied; break;
-        case kReadFails: registry.failQuery[2] = nOs::kRegistryAccessDenied; break;
+        case kOpenFails:
+          registry.failOpen[1] = nOs::kRegistryAccessDenied;
+          break;
+        case kSecondOpenFails:
+          registry.failOpen[2] = nOs::kRegistryAccessDenied;
+          break;
+        case kSizeQueryFails:
+          registry.failQuery[1] = nOs::kRegistryAccessDenied;
+          break;
+        case kReadFails:
+          registry.failQuery[2] = nOs::kRegistryAccessDenied;
+          break;
         case kValueGrows:
           registry.beforeQuery = [&registry](int query) {
             if (query == 2) registry.setText(kInstaller, "ORVDIR", "C:\\A\\Much\\Longer\\Path");
           };
           break;
-        default: break;
+        default:
+          break;
       }
       tStatus status = 2;  // a warning, which every error replaces
       tString narrow("a");
@@ -363,20 +379,25 @@ TEST(NetworkConfigTimeout, ValuesAndDefaults) {
   const tCase cases[] = {
       {"key missing", [](tFakeRegistry&) {}, 3000, 1234},
       {"value missing", [](tFakeRegistry& r) { r.addKey(kTimeoutKey); }, 3000, 1234},
-      {"REG_DWORD", [](tFakeRegistry& r) { r.setDword(kTimeoutKey, "NetworkConfigTimeout", 15000); },
-       15000, 15000},
-      {"REG_DWORD 0 is 0", [](tFakeRegistry& r) { r.setDword(kTimeoutKey, "NetworkConfigTimeout", 0); },
-       0, 0},
+      {"REG_DWORD",
+       [](tFakeRegistry& r) { r.setDword(kTimeoutKey, "NetworkConfigTimeout", 15000); }, 15000,
+       15000},
+      {"REG_DWORD 0 is 0",
+       [](tFakeRegistry& r) { r.setDword(kTimeoutKey, "NetworkConfigTimeout", 0); }, 0, 0},
       {"REG_DWORD maximum",
        [](tFakeRegistry& r) { r.setDword(kTimeoutKey, "NetworkConfigTimeout", 0xFFFFFFFFu); },
        0xFFFFFFFFu, 0xFFFFFFFFu},
       {"text", [](tFakeRegistry& r) { r.setText(kTimeoutKey, "NetworkConfigTimeout", "5000"); },
        3000, 1234},
       {"four bytes of REG_BINARY",
-       [](tFakeRegistry& r) { r.setBytes(kTimeoutKey, "NetworkConfigTimeout", 3, {1, 0, 0, 0}); },
+       [](tFakeRegistry& r) {
+         r.setBytes(kTimeoutKey, "NetworkConfigTimeout", 3, {1, 0, 0, 0});
+       },
        3000, 1234},
       {"REG_DWORD_BIG_ENDIAN",
-       [](tFakeRegistry& r) { r.setBytes(kTimeoutKey, "NetworkConfigTimeout", 5, {0, 0, 0, 1}); },
+       [](tFakeRegistry& r) {
+         r.setBytes(kTimeoutKey, "NetworkConfigTimeout", 5, {0, 0, 0, 1});
+       },
        3000, 1234},
       {"REG_DWORD too long for the buffer",
        [](tFakeRegistry& r) {
@@ -384,14 +405,18 @@ TEST(NetworkConfigTimeout, ValuesAndDefaults) {
        },
        3000, 1234},
       {"REG_DWORD of two bytes reads as the number they hold",
-       [](tFakeRegistry& r) { r.setBytes(kTimeoutKey, "NetworkConfigTimeout", 4, {0x10, 0x27}); },
+       [](tFakeRegistry& r) {
+         r.setBytes(kTimeoutKey, "NetworkConfigTimeout", 4, {0x10, 0x27});
+       },
        10000, 10000},
-      {"open fails", [](tFakeRegistry& r) {
+      {"open fails",
+       [](tFakeRegistry& r) {
          r.setDword(kTimeoutKey, "NetworkConfigTimeout", 9);
          r.failOpen[1] = r.failOpen[2] = nOs::kRegistryAccessDenied;
        },
        3000, 1234},
-      {"query fails", [](tFakeRegistry& r) {
+      {"query fails",
+       [](tFakeRegistry& r) {
          r.setDword(kTimeoutKey, "NetworkConfigTimeout", 9);
          r.failQuery[1] = r.failQuery[2] = nOs::kRegistryAccessDenied;
        },

@@ -25,9 +25,8 @@ using namespace nZORAK100;
 template <class S, class = void>
 struct tHasShared32Form : std::false_type {};
 template <class S>
-struct tHasShared32Form<S, decltype(void(getOrvShared32DirectoryName(std::declval<S&>(),
-                                                                     std::declval<tStatus&>())))>
-    : std::true_type {};
+struct tHasShared32Form<S, decltype(void(getOrvShared32DirectoryName(
+                               std::declval<S&>(), std::declval<tStatus&>())))> : std::true_type {};
 
 static_assert(tHasShared32Form<tWString>::value, "the wide form exists");
 static_assert(!tHasShared32Form<tString>::value, "there is no narrow form");

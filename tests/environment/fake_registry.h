@@ -23,7 +23,8 @@ inline std::basic_string<nZORAK100::tWChar> wide(const std::string& utf8) {
     unsigned char c = static_cast<unsigned char>(utf8[i]);
     int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
     uint32_t point = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) point = (point << 6) | (utf8[i + k] & 0x3F);
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
+      point = (point << 6) | (utf8[i + k] & 0x3F);
     i += extra + 1;
     if (point >= 0x10000) {
       out.push_back(static_cast<nZORAK100::tWChar>(0xD800 + ((point - 0x10000) >> 10)));
@@ -132,7 +133,7 @@ class tFakeRegistry {
   }
 
   nZORAK100::i32 open(const std::string& what, const std::string& path, uint32_t options,
-               uint32_t access, nZORAK100::nOs::tRegistryKey* key) {
+                      uint32_t access, nZORAK100::nOs::tRegistryKey* key) {
     tCall call;
     call.what = what;
     call.path = path;
@@ -149,8 +150,9 @@ class tFakeRegistry {
     return 0;
   }
 
-  nZORAK100::i32 query(const std::string& what, nZORAK100::nOs::tRegistryKey key, const std::string& name,
-                bool wideQuery, nZORAK100::u32* type, uint8_t* data, nZORAK100::u32* size) {
+  nZORAK100::i32 query(const std::string& what, nZORAK100::nOs::tRegistryKey key,
+                       const std::string& name, bool wideQuery, nZORAK100::u32* type, uint8_t* data,
+                       nZORAK100::u32* size) {
     tCall call;
     call.what = what;
     call.path = name;
@@ -181,21 +183,22 @@ class tFakeRegistry {
     return 0;
   }
 
-  static nZORAK100::i32 openKeyA(nZORAK100::nOs::tRegistryRoot, const char* path, nZORAK100::u32 options,
-                          nZORAK100::u32 access, nZORAK100::nOs::tRegistryKey* key) {
+  static nZORAK100::i32 openKeyA(nZORAK100::nOs::tRegistryRoot, const char* path,
+                                 nZORAK100::u32 options, nZORAK100::u32 access,
+                                 nZORAK100::nOs::tRegistryKey* key) {
     return active()->open("openA", path, options, access, key);
   }
   static nZORAK100::i32 openKeyW(nZORAK100::nOs::tRegistryRoot, const nZORAK100::tWChar* path,
-                          nZORAK100::u32 options, nZORAK100::u32 access,
-                          nZORAK100::nOs::tRegistryKey* key) {
+                                 nZORAK100::u32 options, nZORAK100::u32 access,
+                                 nZORAK100::nOs::tRegistryKey* key) {
     return active()->open("openW", ascii(path), options, access, key);
   }
   static nZORAK100::i32 queryValueA(nZORAK100::nOs::tRegistryKey key, const char* name,
-                             nZORAK100::u32* type, uint8_t* data, nZORAK100::u32* size) {
+                                    nZORAK100::u32* type, uint8_t* data, nZORAK100::u32* size) {
     return active()->query("queryA", key, name != nullptr ? name : "", false, type, data, size);
   }
   static nZORAK100::i32 queryValueW(nZORAK100::nOs::tRegistryKey key, const nZORAK100::tWChar* name,
-                             nZORAK100::u32* type, uint8_t* data, nZORAK100::u32* size) {
+                                    nZORAK100::u32* type, uint8_t* data, nZORAK100::u32* size) {
     return active()->query("queryW", key, ascii(name), true, type, data, size);
   }
   static nZORAK100::i32 closeKey(nZORAK100::nOs::tRegistryKey key) {

@@ -83,11 +83,16 @@ TEST(Platform, VersionThresholdsInANativeProcess) {
     tPlatform expected;
   };
   const tCase cases[] = {
-      {0, 0, kPlatformOlderWindows},  {4, 10, kPlatformOlderWindows},
-      {5, 0, kPlatformOlderWindows},  {5, 1, kPlatformWindowsXP},
-      {5, 2, kPlatformWindowsXP},     {5, 99, kPlatformWindowsXP},
-      {6, 0, kPlatformWindowsVistaOrLater}, {6, 1, kPlatformWindowsVistaOrLater},
-      {10, 0, kPlatformWindowsVistaOrLater}, {4294967295u, 0, kPlatformWindowsVistaOrLater},
+      {0, 0, kPlatformOlderWindows},
+      {4, 10, kPlatformOlderWindows},
+      {5, 0, kPlatformOlderWindows},
+      {5, 1, kPlatformWindowsXP},
+      {5, 2, kPlatformWindowsXP},
+      {5, 99, kPlatformWindowsXP},
+      {6, 0, kPlatformWindowsVistaOrLater},
+      {6, 1, kPlatformWindowsVistaOrLater},
+      {10, 0, kPlatformWindowsVistaOrLater},
+      {4294967295u, 0, kPlatformWindowsVistaOrLater},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.major) + "." + std::to_string(c.minor));
@@ -154,7 +159,7 @@ TEST(Platform, RealSystem) {
   std::memset(&info, 0, sizeof info);
   info.dwOSVersionInfoSize = sizeof info;
   ASSERT_TRUE(GetVersionExA(&info));
-  expected = info.dwMajorVersion >= 6 ? kPlatformWindowsVistaOrLater
+  expected = info.dwMajorVersion >= 6                               ? kPlatformWindowsVistaOrLater
              : info.dwMajorVersion == 5 && info.dwMinorVersion >= 1 ? kPlatformWindowsXP
                                                                     : kPlatformOlderWindows;
   BOOL wow64 = FALSE;
@@ -164,11 +169,12 @@ TEST(Platform, RealSystem) {
   ASSERT_EQ(0, uname(&names));
   unsigned major = 0, minor = 0;
   ASSERT_EQ(2, std::sscanf(names.release, "%u.%u", &major, &minor)) << names.release;
-  expected = major >= 6 ? kPlatformWindowsVistaOrLater
+  expected = major >= 6                 ? kPlatformWindowsVistaOrLater
              : major == 5 && minor >= 1 ? kPlatformWindowsXP
                                         : kPlatformOlderWindows;
   std::string machine = names.machine;
-  if (sizeof(void*) == 4 && (machine == "x86_64" || machine == "aarch64")) expected = kPlatformWow64;
+  if (sizeof(void*) == 4 && (machine == "x86_64" || machine == "aarch64"))
+    expected = kPlatformWow64;
 #endif
   EXPECT_EQ(expected, tPlatformInfo::getPlatform());
 }

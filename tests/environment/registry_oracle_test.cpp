@@ -23,10 +23,10 @@
 
 #include <zoraku/environment.h>
 
+#include "os/registry.h"
 #include "store/registry_store.h"
 #include "store/registry_text.h"
 #include "store/unicode_text.h"
-#include "os/registry.h"
 #include "support/registry_views.h"
 #include "support/scratch_dir.h"
 
@@ -74,8 +74,8 @@ i32 storeOpen(const std::wstring& path, u32 access, nOs::tRegistryKey* key) {
   tStoreKey* opened = new tStoreKey;
   bool view32 = sizeof(void*) == 8 && (access & KEY_WOW64_32KEY) != 0;
   nRegistryStore::appendViewPath(path.c_str(), path.size(), view32, opened->path);
-  i32 result = nRegistryStore::findKey(gStoreText->data(), gStoreText->size(),
-                                       opened->path.c_str(), opened->path.size());
+  i32 result = nRegistryStore::findKey(gStoreText->data(), gStoreText->size(), opened->path.c_str(),
+                                       opened->path.size());
   if (result != 0) {
     delete opened;
     return result;
@@ -86,16 +86,15 @@ i32 storeOpen(const std::wstring& path, u32 access, nOs::tRegistryKey* key) {
 i32 storeOpenA(nOs::tRegistryRoot, const char* path, u32, u32 access, nOs::tRegistryKey* key) {
   return storeOpen(fromUtf8(path), access, key);
 }
-i32 storeOpenW(nOs::tRegistryRoot, const tWChar* path, u32, u32 access,
-               nOs::tRegistryKey* key) {
+i32 storeOpenW(nOs::tRegistryRoot, const tWChar* path, u32, u32 access, nOs::tRegistryKey* key) {
   return storeOpen(path, access, key);
 }
 i32 storeQuery(nOs::tRegistryKey key, const std::wstring& name, bool narrow, u32* type,
                uint8_t* data, u32* size) {
   tStoreKey* opened = static_cast<tStoreKey*>(key);
   return nRegistryStore::queryValue(gStoreText->data(), gStoreText->size(), opened->path.c_str(),
-                                    opened->path.size(), name.c_str(), name.size(), narrow,
-                                    type, data, size);
+                                    opened->path.size(), name.c_str(), name.size(), narrow, type,
+                                    data, size);
 }
 i32 storeQueryA(nOs::tRegistryKey key, const char* name, u32* type, uint8_t* data, u32* size) {
   return storeQuery(key, fromUtf8(name != nullptr ? name : ""), true, type, data, size);
@@ -247,8 +246,8 @@ void importFile(const std::string& path) {
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
   PROCESS_INFORMATION process;
-  ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                             nullptr, &startup, &process))
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup, &process))
       << GetLastError();
   EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, 120000));
   CloseHandle(process.hThread);
@@ -303,8 +302,8 @@ void compareKeysAndValues(const tBytes& text) {
     SCOPED_TRACE("key " + narrowOf(path));
     tWString storePath;
     nRegistryStore::appendViewPath(path.c_str(), path.size(), false, storePath);
-    bool storeHas = nRegistryStore::findKey(text.data(), text.size(), storePath.c_str(),
-                                            storePath.size()) == 0;
+    bool storeHas =
+        nRegistryStore::findKey(text.data(), text.size(), storePath.c_str(), storePath.size()) == 0;
     HKEY key;
     bool realHas = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) == 0;
     ASSERT_EQ(realHas, storeHas);
@@ -317,8 +316,8 @@ void compareKeysAndValues(const tBytes& text) {
       for (bool narrow : {false, true}) {
         u32 type = 0, size = 0;
         i32 found = nRegistryStore::queryValue(text.data(), text.size(), storePath.c_str(),
-                                               storePath.size(), name.c_str(), name.size(),
-                                               narrow, &type, nullptr, &size);
+                                               storePath.size(), name.c_str(), name.size(), narrow,
+                                               &type, nullptr, &size);
         DWORD realType = 0, realSize = 0;
         LONG realFound = narrow ? RegQueryValueExA(key, std::string(narrowOf(name)).c_str(),
                                                    nullptr, &realType, nullptr, &realSize)
@@ -350,7 +349,8 @@ void compareKeysAndValues(const tBytes& text) {
             if (upper(r.first) == upper(name)) {
               listed = true;
               EXPECT_EQ(r.second.type, type);
-              EXPECT_EQ(hex(r.second.data.data(), r.second.data.size()), hex(data.data(), data.size()));
+              EXPECT_EQ(hex(r.second.data.data(), r.second.data.size()),
+                        hex(data.data(), data.size()));
             }
           }
           EXPECT_TRUE(listed);
@@ -374,69 +374,93 @@ const std::string kQuellix = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Quellix\\C
 std::vector<tFixture> fixtures() {
   std::vector<tFixture> list = {
       {"directories and timeout",
-       kV5 + kInstaller + "\"ORVDIR\"=\"C:\\\\Corvane\\\\Main\"\r\n\"ORVSHAREDDIR\"=\"D:\\\\Shared\"\r\n" +
+       kV5 + kInstaller +
+           "\"ORVDIR\"=\"C:\\\\Corvane\\\\Main\"\r\n\"ORVSHAREDDIR\"=\"D:\\\\Shared\"\r\n" +
            kQuellix + "\"Path\"=\"C:\\\\Quellix\"\r\n\"NetworkConfigTimeout\"=dword:00002710\r\n"},
       {"timeout as text", kV5 + kQuellix + "\"NetworkConfigTimeout\"=\"5000\"\r\n"},
       {"timeout zero", kV5 + kQuellix + "\"NetworkConfigTimeout\"=dword:0\r\n"},
       {"timeout of two bytes", kV5 + kQuellix + "\"NetworkConfigTimeout\"=hex(4):10,27\r\n"},
       {"timeout of eight bytes",
        kV5 + kQuellix + "\"NetworkConfigTimeout\"=hex(4):10,27,00,00,00,00,00,00\r\n"},
-      {"timeout as a qword", kV5 + kQuellix + "\"NetworkConfigTimeout\"=hex(b):10,27,00,00,00,00,00,00\r\n"},
+      {"timeout as a qword",
+       kV5 + kQuellix + "\"NetworkConfigTimeout\"=hex(b):10,27,00,00,00,00,00,00\r\n"},
       {"removals and later lines",
        kV5 + kInstaller + "\"ORVDIR\"=\"first\"\r\n\"ORVSHAREDDIR\"=\"shared\"\r\n" +
            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer\\Sub]\r\n\"s\"=\"1\"\r\n" +
-           kQuellix + "\"Path\"=\"q\"\r\n" + kInstaller + "\"orvdir\"=\"second\"\r\n\"ORVSHAREDDIR\"=-\r\n" +
+           kQuellix + "\"Path\"=\"q\"\r\n" + kInstaller +
+           "\"orvdir\"=\"second\"\r\n\"ORVSHAREDDIR\"=-\r\n" +
            "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Quellix]\r\n\"Path\"=\"ignored\"\r\n" +
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Quellix\\CurrentVersion\\Child]\r\n\"c\"=\"1\"\r\n" +
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Gone]\r\n\"g\"=\"1\"\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Gone]\r\n" +
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Quellix\\CurrentVersion\\Child]\r\n\"c\"="
+           "\"1\"\r\n" +
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Gone]\r\n\"g\"=\"1\"\r\n[-HKEY_LOCAL_"
+           "MACHINE\\SOFTWARE\\Corvane\\Gone]\r\n" +
            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Gone]\r\n\"h\"=\"2\"\r\n"},
       {"case of keys and names",
-       kV5 + "[hkey_local_machine\\software\\corvane\\COMMON\\installer]\r\n\"orvDir\"=\"lower\"\r\n" +
+       kV5 +
+           "[hkey_local_machine\\software\\corvane\\COMMON\\installer]\r\n\"orvDir\"="
+           "\"lower\"\r\n" +
            "[HKLM\\SOFTWARE\\Corvane\\Common\\Installer]\r\n\"ORVSHAREDDIR\"=\"short root\"\r\n" +
-           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Ärger]\r\n\"Größe\"=\"1\"\r\n\"GRÖSSE\"=\"2\"\r\n\"größe\"=\"3\"\r\n" +
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Ärger]\r\n\"Größe\"=\"1\"\r\n\"GRÖSSE\"="
+           "\"2\"\r\n\"größe\"=\"3\"\r\n" +
            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\ärger]\r\n\"ÄÖÜ\"=\"4\"\r\n\"äöü\"=\"5\"\r\n"},
       {"blanks, comments and continuation lines",
-       kV5 + "; leading comment\r\n# another\r\n   " + kInstaller + "  \"ORVDIR\" = \"spaced\" ; tail\r\n" +
-           "\t\"ORVSHAREDDIR\"=hex(1):73,00,\\\r\n  68,00,\\\r\n\r\n ; between\r\n  00,00\r\n" + kQuellix +
+       kV5 + "; leading comment\r\n# another\r\n   " + kInstaller +
+           "  \"ORVDIR\" = \"spaced\" ; tail\r\n" +
+           "\t\"ORVSHAREDDIR\"=hex(1):73,00,\\\r\n  68,00,\\\r\n\r\n ; between\r\n  00,00\r\n" +
+           kQuellix +
            "\"NetworkConfigTimeout\"=dword: 0000ea60 ; one minute\r\n\"b\"=hex:\\\r\n 01,02,\r\n"
            "\"b2\"=hex: 1, a,ff ;\r\n"},
-      {"escapes",
-       kV5 + kInstaller + "\"ORVDIR\"=\"C:\\\\Dir \\\"quoted\\\"\"\r\n\"ORVSHAREDDIR\"=\"line\\nbreak\\rret\"\r\n" +
-           "\"name \\\"with\\\" \\\\ marks\"=\"x\"\r\n\"multi\\nline name\"=\"y\"\r\n"},
+      {"escapes", kV5 + kInstaller +
+                      "\"ORVDIR\"=\"C:\\\\Dir "
+                      "\\\"quoted\\\"\"\r\n\"ORVSHAREDDIR\"=\"line\\nbreak\\rret\"\r\n" +
+                      "\"name \\\"with\\\" \\\\ marks\"=\"x\"\r\n\"multi\\nline name\"=\"y\"\r\n"},
       // Text-typed hex data that lacks its terminating zero is left out: the store keeps hex
       // data as written, the registry editor appends a zero unit.
-      {"hex types",
-       kV5 + kInstaller + "\"ORVDIR\"=hex(1):43,00,3a,00,5c,00,4e,00,00,00\r\n" +
-           "\"ORVSHAREDDIR\"=hex(2):25,00,50,00,25,00,00,00\r\n\"m\"=hex(7):41,00,00,00,42,00,00,00,00,00\r\n"
-           "\"none\"=hex(0):\r\n\"q\"=hex(b):01,02,03,04,05,06,07,08\r\n\"b\"=hex:\r\n\"big\"=hex(100):01\r\n" +
-           kQuellix + "\"Path\"=hex(1):41,00,42,00,00,00,43,00,00,00\r\n"},
-      {"text that holds a zero", kV5 + kInstaller + "\"ORVDIR\"=hex(1):41,00,00,00,42,00,00,00\r\n"},
+      {"hex types", kV5 + kInstaller + "\"ORVDIR\"=hex(1):43,00,3a,00,5c,00,4e,00,00,00\r\n" +
+                        "\"ORVSHAREDDIR\"=hex(2):25,00,50,00,25,00,00,00\r\n\"m\"=hex(7):41,00,00,"
+                        "00,42,00,00,00,00,00\r\n"
+                        "\"none\"=hex(0):\r\n\"q\"=hex(b):01,02,03,04,05,06,07,08\r\n\"b\"=hex:"
+                        "\r\n\"big\"=hex(100):01\r\n" +
+                        kQuellix + "\"Path\"=hex(1):41,00,42,00,00,00,43,00,00,00\r\n"},
+      {"text that holds a zero",
+       kV5 + kInstaller + "\"ORVDIR\"=hex(1):41,00,00,00,42,00,00,00\r\n"},
       {"REGEDIT4",
-       "REGEDIT4\r\n\r\n" + kInstaller + "\"ORVDIR\"=\"C:\\\\Four\"\r\n\"ORVSHAREDDIR\"=hex(2):25,50,25,00\r\n"
-           "\"s\"=hex(1):41,42,00\r\n\"m\"=hex(7):41,00,42,00,00\r\n\"b\"=hex:41,42\r\n" + kQuellix +
-           "\"Path\"=hex(1):51,00\r\n\"NetworkConfigTimeout\"=dword:00000bb8\r\n"},
-      {"text beyond ASCII",
-       kV5 + kInstaller + "\"ORVDIR\"=\"C:\\\\Prüfstand\\\\Größe €\"\r\n\"ORVSHAREDDIR\"=\"D:\\\\測定\\\\\xF0\x9F\x98\x80\"\r\n" +
-           kQuellix + "\"Path\"=\"C:\\\\Ωμέγα\\\\Путь\"\r\n"},
+       "REGEDIT4\r\n\r\n" + kInstaller +
+           "\"ORVDIR\"=\"C:\\\\Four\"\r\n\"ORVSHAREDDIR\"=hex(2):25,50,25,00\r\n"
+           "\"s\"=hex(1):41,42,00\r\n\"m\"=hex(7):41,00,42,00,00\r\n\"b\"=hex:41,42\r\n" +
+           kQuellix + "\"Path\"=hex(1):51,00\r\n\"NetworkConfigTimeout\"=dword:00000bb8\r\n"},
+      {"text beyond ASCII", kV5 + kInstaller +
+                                "\"ORVDIR\"=\"C:\\\\Prüfstand\\\\Größe "
+                                "€\"\r\n\"ORVSHAREDDIR\"=\"D:\\\\測定\\\\\xF0\x9F\x98\x80\"\r\n" +
+                                kQuellix + "\"Path\"=\"C:\\\\Ωμέγα\\\\Путь\"\r\n"},
       // The dotless i and the long s fold onto no ASCII capital: "ORVDıR" is a value of its own.
       {"dotless i and long s",
-       kV5 + kInstaller + "\"ORVDIR\"=\"a\"\r\n\"ORVD\u0131R\"=\"b\"\r\n\"ORVSHAREDDIR\"=\"c\"\r\n" +
+       kV5 + kInstaller +
+           "\"ORVDIR\"=\"a\"\r\n\"ORVD\u0131R\"=\"b\"\r\n\"ORVSHAREDDIR\"=\"c\"\r\n" +
            "\"ORV\u017fHAREDDIR\"=\"d\"\r\n"},
       {"default and empty values",
-       kV5 + kInstaller + "@=\"default\"\r\n\"ORVDIR\"=\"\"\r\n\"ORVSHAREDDIR\"=hex(1):\r\n" + kQuellix + "@=-\r\n"},
+       kV5 + kInstaller + "@=\"default\"\r\n\"ORVDIR\"=\"\"\r\n\"ORVSHAREDDIR\"=hex(1):\r\n" +
+           kQuellix + "@=-\r\n"},
       {"a subkey makes its parents",
-       kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer\\Deeper\\Still]\r\n\"x\"=\"1\"\r\n"},
+       kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer\\Deeper\\Still]\r\n\"x\"="
+             "\"1\"\r\n"},
       {"key path with doubled and trailing backslashes",
-       kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\\\Corvane\\Common\\Installer\\]\r\n\"ORVDIR\"=\"tidy\"\r\n"},
-      {"line ends LF", "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer]\n"
-                       "\"ORVDIR\"=\"lf\"\n\"ORVSHAREDDIR\"=hex(1):41,00,\\\n  00,00\n"},
-      {"line ends CR", "Windows Registry Editor Version 5.00\r\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer]\r"
-                       "\"ORVDIR\"=\"cr\"\r\"ORVSHAREDDIR\"=hex(1):41,00,\\\r  00,00\r"},
+       kV5 + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\\\Corvane\\Common\\Installer\\]\r\n\"ORVDIR\"="
+             "\"tidy\"\r\n"},
+      {"line ends LF",
+       "Windows Registry Editor Version "
+       "5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer]\n"
+       "\"ORVDIR\"=\"lf\"\n\"ORVSHAREDDIR\"=hex(1):41,00,\\\n  00,00\n"},
+      {"line ends CR",
+       "Windows Registry Editor Version "
+       "5.00\r\r[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer]\r"
+       "\"ORVDIR\"=\"cr\"\r\"ORVSHAREDDIR\"=hex(1):41,00,\\\r  00,00\r"},
       {"no line end at the end", kV5 + kInstaller + "\"ORVDIR\"=\"last\""},
   };
   std::ifstream example(std::string(ZORAKU_TEST_SOURCE_ROOT) + "/docs/examples/registry.reg",
                         std::ios::binary);
-  std::string exampleText((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+  std::string exampleText((std::istreambuf_iterator<char>(example)),
+                          std::istreambuf_iterator<char>());
   list.push_back({"docs/examples/registry.reg", exampleText});
   return list;
 }
@@ -475,8 +499,9 @@ TEST_F(RegistryOracle, StoreAgreesWithTheImportedRegistry) {
 
       removeCorvaneTree();
       std::string file = dir / "fixture.reg";
-      std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(text.data()),
-                                                  static_cast<std::streamsize>(text.size()));
+      std::ofstream(file, std::ios::binary)
+          .write(reinterpret_cast<const char*>(text.data()),
+                 static_cast<std::streamsize>(text.size()));
       importFile(file);
 
       bool narrowToo = isAscii(fixture.text);

@@ -135,14 +135,17 @@ TEST_F(RegistryFile, AccessMaskChoosesTheView) {
 }
 
 TEST_F(RegistryFile, EveryCallReadsTheFileAfresh) {
-  writeV5("[HKLM\\SOFTWARE\\WOW6432Node\\Corvane\\Quellix\\CurrentVersion]\r\n"
-          "\"NetworkConfigTimeout\"=dword:00000001\r\n");
+  writeV5(
+      "[HKLM\\SOFTWARE\\WOW6432Node\\Corvane\\Quellix\\CurrentVersion]\r\n"
+      "\"NetworkConfigTimeout\"=dword:00000001\r\n");
   EXPECT_EQ(1u, getNetworkConfigTimeoutMilliseconds());
-  writeV5("[HKLM\\SOFTWARE\\WOW6432Node\\Corvane\\Quellix\\CurrentVersion]\r\n"
-          "\"NetworkConfigTimeout\"=dword:00000000\r\n");
+  writeV5(
+      "[HKLM\\SOFTWARE\\WOW6432Node\\Corvane\\Quellix\\CurrentVersion]\r\n"
+      "\"NetworkConfigTimeout\"=dword:00000000\r\n");
   EXPECT_EQ(0u, getNetworkConfigTimeoutMilliseconds());
-  writeV5("[HKLM\\SOFTWARE\\WOW6432Node\\Corvane\\Quellix\\CurrentVersion]\r\n"
-          "\"NetworkConfigTimeout\"=\"5000\"\r\n");
+  writeV5(
+      "[HKLM\\SOFTWARE\\WOW6432Node\\Corvane\\Quellix\\CurrentVersion]\r\n"
+      "\"NetworkConfigTimeout\"=\"5000\"\r\n");
   EXPECT_EQ(3000u, getNetworkConfigTimeoutMilliseconds());
   std::remove(file_.c_str());
   EXPECT_EQ(3000u, getNetworkConfigTimeoutMilliseconds());
@@ -162,7 +165,10 @@ TEST_F(RegistryFile, TextInBothWidths) {
   }
   write(bytes);
   tStatus status = 0;
-  EXPECT_EQ("/srv/Pr\xC3\xBC" "fung/\xE2\x82\xAC", narrowDirectory(getOrvDirectoryName, status));
+  EXPECT_EQ(
+      "/srv/Pr\xC3\xBC"
+      "fung/\xE2\x82\xAC",
+      narrowDirectory(getOrvDirectoryName, status));
   EXPECT_EQ(u"/srv/Prüfung/€", wideDirectory(getOrvDirectoryName, status));
   EXPECT_STATUS(0, status);
   char buffer[32];
@@ -181,12 +187,14 @@ TEST_F(RegistryFile, UnreadableFilesReadNothing) {
   const tCase cases[] = {
       {"missing", [](RegistryFile&) {}},
       {"empty", [](RegistryFile& t) { t.write(""); }},
-      {"malformed", [](RegistryFile& t) {
+      {"malformed",
+       [](RegistryFile& t) {
          t.writeV5(std::string(kBothViews) + "\"ORVDIR\"=\"C:\\Unescaped\"\r\n");
        }},
       {"a directory", [](RegistryFile& t) { mkdir(t.file_.c_str(), 0700); }},
       {"a pipe with no writer", [](RegistryFile& t) { mkfifo(t.file_.c_str(), 0600); }},
-      {"larger than the store accepts", [](RegistryFile& t) {
+      {"larger than the store accepts",
+       [](RegistryFile& t) {
          t.writeV5(kBothViews);
          ASSERT_EQ(0, truncate(t.file_.c_str(), 16 * 1024 * 1024 + 1));
        }},
@@ -274,8 +282,8 @@ TEST_F(RegistryFile, DiagnosisTellsWhyAndWhere) {
       {"UTF-16 with a character outside the BMP before the fault",
        utf16(u"Windows Registry Editor Version 5.00\r\n[HKLM\\A]\r\n\"\U0001F600\"=x\r\n"),
        kStoreMalformed, 3, 5},
-      {"UTF-16 with a lone surrogate", utf16(u"Windows Registry Editor Version 5.00\r\n; \xDC00\r\n"),
-       kStoreMalformed, 2, 3},
+      {"UTF-16 with a lone surrogate",
+       utf16(u"Windows Registry Editor Version 5.00\r\n; \xDC00\r\n"), kStoreMalformed, 2, 3},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "environment/fake_registry.h"
-#include "store/registry_store.h"
 #include "os/registry.h"
+#include "store/registry_store.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ class RegistryStore : public ::testing::Test {
     tAnswer answer;
     answer.data.assign(bufferSize, 0xEE);
     u32 size = bufferSize;
-    answer.result = nRegistryStore::queryValue(bytes(), text_.size(), p.c_str(), p.size(),
-                                               n.c_str(), n.size(), narrow, &answer.type,
-                                               answer.data.data(), &size);
+    answer.result =
+        nRegistryStore::queryValue(bytes(), text_.size(), p.c_str(), p.size(), n.c_str(), n.size(),
+                                   narrow, &answer.type, answer.data.data(), &size);
     answer.size = size;
     answer.data.resize(answer.result == 0 ? size : 0);
     return answer;
@@ -49,8 +49,8 @@ class RegistryStore : public ::testing::Test {
   u32 sizeOf(const std::string& path, const std::string& name, bool narrow) {
     tWide p = wide(path), n = wide(name);
     u32 size = 12345;
-    i32 result = nRegistryStore::queryValue(bytes(), text_.size(), p.c_str(), p.size(),
-                                            n.c_str(), n.size(), narrow, nullptr, nullptr, &size);
+    i32 result = nRegistryStore::queryValue(bytes(), text_.size(), p.c_str(), p.size(), n.c_str(),
+                                            n.size(), narrow, nullptr, nullptr, &size);
     EXPECT_EQ(0, result);
     return size;
   }
@@ -60,7 +60,9 @@ class RegistryStore : public ::testing::Test {
   std::string text_;
 };
 
-std::vector<uint8_t> bytesOf(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+std::vector<uint8_t> bytesOf(const std::string& s) {
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
 
 TEST_F(RegistryStore, KeysExistThroughTheirHeadersAndTheirSubkeys) {
   use("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Common\\Installer\\Deep]\r\n"
@@ -100,13 +102,15 @@ TEST_F(RegistryStore, RemovalsAndLaterLinesWin) {
 }
 
 TEST_F(RegistryStore, RemovingAParentTakesTheKeyAndItsValues) {
-  use("[HKLM\\SOFTWARE\\A\\B]\r\n\"v\"=\"1\"\r\n[-HKLM\\SOFTWARE\\A]\r\n[HKLM\\SOFTWARE\\A\\B]\r\n");
+  use("[HKLM\\SOFTWARE\\A\\B]\r\n\"v\"=\"1\"\r\n[-HKLM\\SOFTWARE\\A]\r\n[HKLM\\SOFTWARE\\A\\B]"
+      "\r\n");
   EXPECT_EQ(0, find("SOFTWARE\\A\\B"));
   EXPECT_EQ(nOs::kRegistryFileNotFound, query("SOFTWARE\\A\\B", "v").result);
 }
 
 TEST_F(RegistryStore, ValueNamesCompareWithoutCase) {
-  use("[HKLM\\SOFTWARE\\Ä]\r\n\"Prüfung\"=\"1\"\r\n\"Ωmega\"=\"2\"\r\n\"Путь\"=\"3\"\r\n@=\"d\"\r\n");
+  use("[HKLM\\SOFTWARE\\Ä]\r\n\"Prüfung\"=\"1\"\r\n\"Ωmega\"=\"2\"\r\n\"Путь\"=\"3\"\r\n@="
+      "\"d\"\r\n");
   EXPECT_EQ(0, query("software\\ä", "PRÜFUNG").result);
   EXPECT_EQ(0, query("SOFTWARE\\Ä", "ωMEGA").result);
   EXPECT_EQ(0, query("SOFTWARE\\Ä", "пУТЬ").result);
@@ -129,7 +133,10 @@ TEST_F(RegistryStore, AnswersInTheWidthAsked) {
 
   tAnswer narrow = query("SOFTWARE\\A", "t", true);
   EXPECT_EQ(1u, narrow.type);
-  EXPECT_EQ(bytesOf(std::string("C:\\Pr\xC3\xBC" "fung") + '\0'), narrow.data);
+  EXPECT_EQ(bytesOf(std::string("C:\\Pr\xC3\xBC"
+                                "fung") +
+                    '\0'),
+            narrow.data);
   tAnswer expandable = query("SOFTWARE\\A", "x", true);
   EXPECT_EQ(2u, expandable.type);
   EXPECT_EQ(bytesOf(std::string("%A%") + '\0'), expandable.data);
@@ -156,7 +163,9 @@ TEST_F(RegistryStore, NarrowAnswersReplaceEachLoneSurrogate) {
     std::string narrow;
   };
   const tCase cases[] = {
-      {"41,00,00,d8,42,00,00,00", std::string("A\xEF\xBF\xBD" "B") + '\0'},
+      {"41,00,00,d8,42,00,00,00", std::string("A\xEF\xBF\xBD"
+                                              "B") +
+                                      '\0'},
       {"00,dc", "\xEF\xBF\xBD"},
       {"ff,dc,00,00", std::string("\xEF\xBF\xBD") + '\0'},
       {"3d,d8,00,de,00,00", std::string("\xF0\x9F\x98\x80") + '\0'},

@@ -127,42 +127,54 @@ TEST(RegistryText, WellFormedLinesInEveryEncoding) {
       {"text", "\"a\"=\"x\"\r\n", {std::string("a=") + kTextX}},
       {"empty text", "\"a\"=\"\"\r\n", {"a=1:00,00"}},
       {"default value", "@=\"x\"\r\n", {std::string("@=") + kTextX}},
-      {"blanks around the equals sign and before the line", "  \"a\" =  \"x\"  \r\n",
+      {"blanks around the equals sign and before the line",
+       "  \"a\" =  \"x\"  \r\n",
        {std::string("a=") + kTextX}},
-      {"escapes", "\"q\\\"n\\\\\"=\"\\\\\\\"\\n\\r\"\r\n",
+      {"escapes",
+       "\"q\\\"n\\\\\"=\"\\\\\\\"\\n\\r\"\r\n",
        {"q\"n\\=1:5c,00,22,00,0a,00,0d,00,00,00"}},
-      {"dword", "\"d\"=dword:0000000a\r\n\"e\"=dword:FFFFFFFF\r\n\"f\"=dword:1\r\n",
+      {"dword",
+       "\"d\"=dword:0000000a\r\n\"e\"=dword:FFFFFFFF\r\n\"f\"=dword:1\r\n",
        {"d=4:0a,00,00,00", "e=4:ff,ff,ff,ff", "f=4:01,00,00,00"}},
-      {"dword with blanks and a comment", "\"d\"=dword: 12345678 ;note\r\n",
-       {"d=4:78,56,34,12"}},
+      {"dword with blanks and a comment", "\"d\"=dword: 12345678 ;note\r\n", {"d=4:78,56,34,12"}},
       {"hex", "\"b\"=hex:01,ab,FF\r\n", {"b=3:01,ab,ff"}},
       {"empty hex", "\"b\"=hex:\r\n", {"b=3:"}},
-      {"hex of one-digit bytes, blanks and a trailing comma", "\"b\"=hex: 1, 2,  \r\n",
+      {"hex of one-digit bytes, blanks and a trailing comma",
+       "\"b\"=hex: 1, 2,  \r\n",
        {"b=3:01,02"}},
-      {"hex(n)", "\"e\"=hex(2):41,00,00,00\r\n\"q\"=hex(b):01,00,00,00,00,00,00,00\r\n"
-                 "\"n\"=hex(0):\r\n\"big\"=hex(FFFFFFFF):7f\r\n",
+      {"hex(n)",
+       "\"e\"=hex(2):41,00,00,00\r\n\"q\"=hex(b):01,00,00,00,00,00,00,00\r\n"
+       "\"n\"=hex(0):\r\n\"big\"=hex(FFFFFFFF):7f\r\n",
        {"e=2:41,00,00,00", "q=11:01,00,00,00,00,00,00,00", "n=0:", "big=4294967295:7f"}},
-      {"continuation lines", "\"b\"=hex:01,02,\\\r\n  03,04,\\\r\n\r\n ; a comment\r\n  05\r\n",
+      {"continuation lines",
+       "\"b\"=hex:01,02,\\\r\n  03,04,\\\r\n\r\n ; a comment\r\n  05\r\n",
        {"b=3:01,02,03,04,05"}},
       {"continued list whose last line ends in a comma, or in a comma, blanks and a comment",
        "\"b\"=hex:01,\\\r\n  02,\r\n\"c\"=hex:01,\\\r\n  02, ;note\r\n",
        {"b=3:01,02", "c=3:01,02"}},
       {"continuation right after the colon, and a comment after the backslash",
-       "\"b\"=hex:\\ ;more\r\n  0a\r\n", {"b=3:0a"}},
+       "\"b\"=hex:\\ ;more\r\n  0a\r\n",
+       {"b=3:0a"}},
       {"removal", "\"a\"=-\r\n@=-\r\n", {"a=-", "@=-"}},
-      {"comments and blank lines", "; one\r\n# two\r\n\r\n   \r\n\t; three\r\n\"a\"=\"x\" ; tail\r\n",
+      {"comments and blank lines",
+       "; one\r\n# two\r\n\r\n   \r\n\t; three\r\n\"a\"=\"x\" ; tail\r\n",
        {std::string("a=") + kTextX}},
-      {"keys", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Sub key]\r\n[-HKLM\\x\\y]\r\n",
+      {"keys",
+       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Sub key]\r\n[-HKLM\\x\\y]\r\n",
        {"[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Sub key]", "[-HKLM\\x\\y]"}},
-      {"key with doubled and trailing backslashes below the root", "[HKLM\\A\\\\B\\] \r\n",
+      {"key with doubled and trailing backslashes below the root",
+       "[HKLM\\A\\\\B\\] \r\n",
        {"[HKLM\\A\\B]"}},
       {"key of the root alone, with a trailing backslash", "[HKLM\\]\r\n", {"[HKLM]"}},
       {"key whose name holds a bracket", "[HKLM\\A]B]\r\n", {"[HKLM\\A]B]"}},
-      {"values after a removed key are not reported", "[-HKLM\\Gone]\r\n\"a\"=\"x\"\r\n",
+      {"values after a removed key are not reported",
+       "[-HKLM\\Gone]\r\n\"a\"=\"x\"\r\n",
        {"[-HKLM\\Gone]"}},
-      {"non-ASCII names and text", "\"Prüfung\"=\"Grüße €\"\r\n",
+      {"non-ASCII names and text",
+       "\"Prüfung\"=\"Grüße €\"\r\n",
        {"Prüfung=1:47,00,72,00,fc,00,df,00,65,00,20,00,ac,20,00,00"}},
-      {"a character beyond the basic plane", "\"a\"=\"\xF0\x9F\x98\x80\"\r\n",
+      {"a character beyond the basic plane",
+       "\"a\"=\"\xF0\x9F\x98\x80\"\r\n",
        {"a=1:3d,d8,00,de,00,00"}},
   };
   for (const tCase& c : cases) {
@@ -188,8 +200,9 @@ TEST(RegistryText, LineEndsAndTheLastLine) {
 
 // REGEDIT4 writes the text types as 8-bit text; version 5 as UTF-16LE bytes, taken as they are.
 TEST(RegistryText, HeaderDecidesHowHexTextIsRead) {
-  std::string body = "[HKLM\\A]\r\n\"s\"=hex(1):41,c3,a9,00\r\n\"e\"=hex(2):41,42,00\r\n"
-                     "\"m\"=hex(7):41,00,42,00,00\r\n\"b\"=hex:41,42\r\n\"d\"=hex(4):41,42,00,00\r\n";
+  std::string body =
+      "[HKLM\\A]\r\n\"s\"=hex(1):41,c3,a9,00\r\n\"e\"=hex(2):41,42,00\r\n"
+      "\"m\"=hex(7):41,00,42,00,00\r\n\"b\"=hex:41,42\r\n\"d\"=hex(4):41,42,00,00\r\n";
   EXPECT_EQ((tEvents{"[HKLM\\A]", "s=1:41,00,e9,00,00,00", "e=2:41,00,42,00,00,00",
                      "m=7:41,00,00,00,42,00,00,00,00,00", "b=3:41,42", "d=4:41,42,00,00"}),
             parse(utf8("REGEDIT4\r\n" + body)));
@@ -254,7 +267,8 @@ TEST(RegistryText, MalformedTextStopsAtTheFaultyLine) {
       {"empty key", v5("[]\r\n"), 4},
       // The import refuses an empty component before the root or right after it.
       {"key with a leading backslash", v5("[\\HKEY_LOCAL_MACHINE\\SOFTWARE\\A]\r\n"), 4},
-      {"key with an empty component after the root", v5("[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\A]\r\n"), 4},
+      {"key with an empty component after the root", v5("[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\A]\r\n"),
+       4},
       {"key of the root and an empty component", v5("[HKLM\\\\]\r\n"), 4},
       {"removal with a leading backslash", v5("[-\\HKLM\\A]\r\n"), 4},
       {"removal of an empty key", v5("[-\\\\]\r\n"), 4},
@@ -314,8 +328,8 @@ TEST(RegistryText, MalformedTextStopsAtTheFaultyLine) {
 }
 
 TEST(RegistryText, NothingAfterTheFaultIsReported) {
-  tEvents events = parse(utf8(kV5 + "[HKLM\\A]\r\n\"a\"=\"x\"\r\nbad\r\n[HKLM\\B]\r\n"),
-                         kParseMalformed);
+  tEvents events =
+      parse(utf8(kV5 + "[HKLM\\A]\r\n\"a\"=\"x\"\r\nbad\r\n[HKLM\\B]\r\n"), kParseMalformed);
   EXPECT_EQ((tEvents{"[HKLM\\A]", std::string("a=") + kTextX}), events);
 }
 
@@ -331,7 +345,8 @@ TEST(RegistryText, HandlerCanStopTheParse) {
 
 // Exhaustion at every allocation of a parse: a clean kParseOutOfMemory, nothing kept.
 TEST(RegistryText, OutOfMemoryAtEachStep) {
-  std::vector<uint8_t> text = utf16le(kV5 + "[HKLM\\A]\r\n\"name\"=\"some text\"\r\n"
+  std::vector<uint8_t> text = utf16le(kV5 +
+                                      "[HKLM\\A]\r\n\"name\"=\"some text\"\r\n"
                                       "\"b\"=hex:01,02,\\\r\n 03\r\n\"c\"=hex(2):41,00\r\n");
   tEvents complete = parse(text);
   size_t live = ztest::liveBlocks();

@@ -48,8 +48,8 @@ class RealRegistry : public ::testing::Test {
   }
   void setWideText(const char* key, const wchar_t* name, const std::wstring& text) {
     HKEY handle;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0,
-                                             KEY_WRITE, nullptr, &handle, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE,
+                                             nullptr, &handle, nullptr));
     EXPECT_EQ(ERROR_SUCCESS,
               RegSetValueExW(handle, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                              static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))));

@@ -20,12 +20,18 @@ TEST(UnicodeText, WideningStopsAtTheFirstBrokenByteAndKeepsWhatCameBefore) {
   };
   const tCase cases[] = {
       {"", nUnicode::kConverted, {}},
-      {"SOFTWARE\\Corvane", nUnicode::kConverted,
+      {"SOFTWARE\\Corvane",
+       nUnicode::kConverted,
        {'S', 'O', 'F', 'T', 'W', 'A', 'R', 'E', '\\', 'C', 'o', 'r', 'v', 'a', 'n', 'e'}},
-      {"Pr\xC3\xBC" "f \xE6\xB8\xAC \xF0\x9F\x98\x80", nUnicode::kConverted,
+      {"Pr\xC3\xBC"
+       "f \xE6\xB8\xAC \xF0\x9F\x98\x80",
+       nUnicode::kConverted,
        {'P', 'r', 0xFC, 'f', ' ', 0x6E2C, ' ', 0xD83D, 0xDE00}},
       {"a\xC3", nUnicode::kInvalidInput, {'a'}},
-      {"ab\xFF" "cd", nUnicode::kInvalidInput, {'a', 'b'}},
+      {"ab\xFF"
+       "cd",
+       nUnicode::kInvalidInput,
+       {'a', 'b'}},
       {"x\xED\xA0\x80y", nUnicode::kInvalidInput, {'x'}},
       {"\xC0\xAF", nUnicode::kInvalidInput, {}},
       {"\xF4\x90\x80\x80", nUnicode::kInvalidInput, {}},

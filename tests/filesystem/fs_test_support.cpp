@@ -7,8 +7,8 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <grp.h>
+#include <stdio.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,8 +108,8 @@ bool runHost(const char* program, std::string command) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
-  if (!CreateProcessA(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
+  if (!CreateProcessA(program, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
     return false;
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);
@@ -130,9 +130,9 @@ bool hostLink(const std::string& target, const std::string& link) {
 
 bool makeDirectoryLink(const std::string& target, const std::string& link) {
   if (runningUnderWine()) return hostLink(target, link);
-  return CreateSymbolicLinkA(link.c_str(), target.c_str(),
-                             SYMBOLIC_LINK_FLAG_DIRECTORY |
-                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
+  return CreateSymbolicLinkA(
+             link.c_str(), target.c_str(),
+             SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0 &&
          (GetFileAttributesA(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
@@ -161,9 +161,9 @@ bool setImmutable(const std::string& path, bool immutable) {
   if (n == 0 || n >= sizeof temp) return false;
   std::string mark =
       std::string(temp, n) + "zoraku-host-exit-" + std::to_string(GetCurrentProcessId());
-  return runHostShell(std::string("/usr/bin/chattr ") + (immutable ? "+i" : "-i") + " '" + unix +
-                          "' 2>/dev/null",
-                      mark);
+  return runHostShell(
+      std::string("/usr/bin/chattr ") + (immutable ? "+i" : "-i") + " '" + unix + "' 2>/dev/null",
+      mark);
 }
 
 bool renameEntry(const std::string& from, const std::string& to) {
@@ -230,8 +230,8 @@ int asOtherUser(const std::function<int()>& body) {
   pid_t child = fork();
   if (child < 0) return kCannotSwitchUser;
   if (child == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 ||
-                           setuid(kOtherUser) != 0))
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0))
       _exit(kCannotSwitchUser);
     _exit(body());
   }

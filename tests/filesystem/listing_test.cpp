@@ -81,8 +81,8 @@ class ListingTest : public ::testing::Test {
     scratch.makeDir("sub");
   }
 
-  std::vector<std::string> list(const std::string& directory, const std::string& pattern,
-                                i32 flags, tStatus& status) {
+  std::vector<std::string> list(const std::string& directory, const std::string& pattern, i32 flags,
+                                tStatus& status) {
     tVector<tString> names;
     getFilenamesInDirectory(text(directory), text(pattern), names, status, flags);
     return strings(names);
@@ -100,8 +100,8 @@ std::string withBackslashes(std::string path) {
 
 TEST_F(ListingTest, ReportsFullPathsWithForwardSlashesWhateverTheCallerUsed) {
   const std::string base = scratch.path() + "/";
-  for (const std::string& directory : {scratch.path(), withBackslashes(scratch.path()),
-                                       withBackslashes(scratch.path()) + "\\"}) {
+  for (const std::string& directory :
+       {scratch.path(), withBackslashes(scratch.path()), withBackslashes(scratch.path()) + "\\"}) {
     tStatus status = 0;
     EXPECT_EQ(sorted(list(directory, "*.txt", 0, status)),
               (std::vector<std::string>{base + "a.txt", base + "b.txt"}))
@@ -137,8 +137,7 @@ TEST_F(ListingTest, AClosingSeparatorIsNotDoubled) {
 TEST_F(ListingTest, RepeatedSeparatorsInsideTheDirectoryStandAsTheyAre) {
   std::string directory = scratch.path() + "//sub/..";
   tStatus status = 0;
-  EXPECT_EQ(list(directory, "c.ini", 0, status),
-            std::vector<std::string>{directory + "/c.ini"});
+  EXPECT_EQ(list(directory, "c.ini", 0, status), std::vector<std::string>{directory + "/c.ini"});
   EXPECT_STATUS(0, status);
 }
 
@@ -200,8 +199,9 @@ TEST_F(ListingTest, AMissingDirectoryIsNotFound) {
 
 TEST_F(ListingTest, TextsThatDoNotBeginWithALetterAreRefusedWithoutASearch) {
   tSeamSpy spy;
-  const char* refused[] = {"\\\\server\\share", "//server/share", ".", "./x", "..", "1dir",
-                           "_x", "\\x", "/", "//", "\xC3\x89tude"};
+  const char* refused[] = {
+      "\\\\server\\share", "//server/share", ".", "./x", "..", "1dir", "_x", "\\x", "/", "//",
+      "\xC3\x89tude"};
   for (const char* directory : refused) {
     tVector<tString> names;
     tStatus status = 0;
@@ -290,8 +290,8 @@ std::u16string u16(const tWString& s) {
 }
 std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
-std::vector<std::u16string> listWide(const std::u16string& directory,
-                                     const std::u16string& pattern, i32 flags, tStatus& status) {
+std::vector<std::u16string> listWide(const std::u16string& directory, const std::u16string& pattern,
+                                     i32 flags, tStatus& status) {
   tVector<tWString> names;
   getFilenamesInDirectory(wide(directory), wide(pattern), names, status, flags);
   std::vector<std::u16string> out;

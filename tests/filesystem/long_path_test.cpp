@@ -277,7 +277,8 @@ TEST_F(LongPathTest, DotComponentsAndSeparatorsAsTheSystemReadsThem) {
   // Windows resolves '..' by the text: the component before it need not exist.
   EXPECT_EQ(pathExists(text(scratch / chain + "gone/../" + name)), 1u);
   std::string backslashed = dir;
-  for (char& c : backslashed) if (c == '/') c = '\\';
+  for (char& c : backslashed)
+    if (c == '/') c = '\\';
   EXPECT_EQ(pathExists(text(backslashed)), 1u);
   EXPECT_EQ(pathExists(wide(backslashed + "\\f")), 1u);
   EXPECT_EQ(removeFileOrDirectory(text(backslashed + "\\f"), status), 1u);

@@ -48,8 +48,8 @@ std::u16string u16(const std::string& ascii) { return std::u16string(ascii.begin
 
 TEST(NameText, PosixNamesCrossToUtf16WithEachByteThatIsNotUtf8Escaped) {
   struct tCase {
-    std::string bytes;     // the name on the file system
-    std::u16string asked;  // a wide name that reaches it
+    std::string bytes;      // the name on the file system
+    std::u16string asked;   // a wide name that reaches it
     std::u16string listed;  // the wide name the listing gives
   };
   const tCase cases[] = {
@@ -71,8 +71,8 @@ TEST(NameText, PosixNamesCrossToUtf16WithEachByteThatIsNotUtf8Escaped) {
     EXPECT_EQ(1u, pathExists(wideOf(u16(scratch / "d/") + c.asked))) << c.bytes;
     tVector<tWString> names;
     tStatus status = 0;
-    getFilenamesInDirectory(wideOf(u16(scratch / "d")), wideOf(c.listed.substr(0, 1) + u"*"),
-                            names, status, 1);
+    getFilenamesInDirectory(wideOf(u16(scratch / "d")), wideOf(c.listed.substr(0, 1) + u"*"), names,
+                            status, 1);
     EXPECT_STATUS(0, status);
     ASSERT_EQ(1u, names.size()) << c.bytes;
     EXPECT_EQ(c.listed, std::u16string(names[0].c_str(), names[0].c_str() + names[0].size()))

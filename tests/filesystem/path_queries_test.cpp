@@ -152,12 +152,9 @@ TEST_F(PathQueriesTest, RemoveFileOrDirectoryTable) {
     tStatus status;
     bool existsAfter;
   } cases[] = {
-      {"missing", 0, 0, false},
-      {"file", 1, 0, false},
-      {"empty", 1, 0, false},
-      {"dir", 0, kStatusFileOperationFailed, true},  // not empty
-      {"dir/inner", 1, 0, false},
-      {"dir", 1, 0, false},
+      {"missing", 0, 0, false},   {"file", 1, 0, false},
+      {"empty", 1, 0, false},     {"dir", 0, kStatusFileOperationFailed, true},  // not empty
+      {"dir/inner", 1, 0, false}, {"dir", 1, 0, false},
   };
   for (const auto& c : cases) {
     tStatus status = 0;
@@ -176,8 +173,8 @@ TEST_F(PathQueriesTest, AFileWithNoWriteBitStays) {
   const struct {
     mode_t mode;
     bool stays;
-  } cases[] = {{0444, true}, {0000, true}, {0555, true}, {0200, false}, {0644, false},
-               {0004 | 0020, false}};
+  } cases[] = {{0444, true},  {0000, true},  {0555, true},
+               {0200, false}, {0644, false}, {0004 | 0020, false}};
   for (const auto& c : cases) {
     scratch.makeFile("f");
     ASSERT_EQ(0, chmod((scratch / "f").c_str(), c.mode));
@@ -193,7 +190,8 @@ TEST_F(PathQueriesTest, AFileWithNoWriteBitStays) {
 TEST_F(PathQueriesTest, AFileTheSystemWillNotDeleteStays) {
   scratch.makeFile("read-only");
   nOs::tOsOverride<nOs::tFsCalls> guard(nOs::fsCalls());
-  if (!ztest::makeUndeletable(scratch / "read-only")) nOs::fsCalls().deleteFile = refusingDeleteFile;
+  if (!ztest::makeUndeletable(scratch / "read-only"))
+    nOs::fsCalls().deleteFile = refusingDeleteFile;
   tStatus status = 0;
   EXPECT_EQ(removeFileOrDirectory(text(scratch / "read-only"), status), 0u);
   EXPECT_STATUS(kStatusFileOperationFailed, status);
@@ -202,8 +200,9 @@ TEST_F(PathQueriesTest, AFileTheSystemWillNotDeleteStays) {
 
 #if !defined(_WIN32)
 // As the system answers it (the seam's answers one by one are in tree_report_test.cpp): a
-// name too long and a trailing '/' after an entry that is no directory ("file/", a dangling link, a link to a file) are errors, the entry stays;
-// a missing entry, also behind a component that is no directory, is nothing to remove.
+// name too long and a trailing '/' after an entry that is no directory ("file/", a dangling link, a
+// link to a file) are errors, the entry stays; a missing entry, also behind a component that is no
+// directory, is nothing to remove.
 TEST_F(PathQueriesTest, RemovingAPathThatDoesNotResolveRemovesNothing) {
   ASSERT_TRUE(ztest::makeFileLink(scratch / "nowhere", scratch / "dangling"));
   ASSERT_TRUE(ztest::makeFileLink(scratch / "file", scratch / "file-link"));

@@ -64,8 +64,8 @@ u32 spyOpenTop(const char* path, nOs::tWalkDir** dir) {
 }
 u32 spyOpen(nOs::tWalkDir* parent, const nOs::tWalkEntry& entry, nOs::tWalkDir** dir) {
   std::string path = pathOf(parent, entry);
-  u32 result = nameOf(entry) == gRefuseOpen ? nOs::kFsErrorAccessDenied
-                                            : gReal.walkOpen(parent, entry, dir);
+  u32 result =
+      nameOf(entry) == gRefuseOpen ? nOs::kFsErrorAccessDenied : gReal.walkOpen(parent, entry, dir);
   if (result == 0) gPaths[*dir] = path;
   gEvents.push_back({'o', path, result});
   return result;
@@ -76,8 +76,8 @@ u32 spyRead(nOs::tWalkDir* dir, nOs::tWalkEntry& entry) {
   return result;
 }
 u32 spyRemove(nOs::tWalkDir* parent, const nOs::tWalkEntry& entry) {
-  u32 result = nameOf(entry) == gRefuseRemove ? nOs::kFsErrorAccessDenied
-                                              : gReal.walkRemove(parent, entry);
+  u32 result =
+      nameOf(entry) == gRefuseRemove ? nOs::kFsErrorAccessDenied : gReal.walkRemove(parent, entry);
   gEvents.push_back({'r', pathOf(parent, entry), result});
   return result;
 }
@@ -215,7 +215,8 @@ TEST_F(TreeRemovalTest, RemovesANestedTreeDepthFirst) {
 TEST_F(TreeRemovalTest, VisitsChildrenWithForwardSlashesAndRemovesTheTopUnderTheCallersText) {
   makeTree();
   std::string backslashed = scratch.path() + "\\tree";
-  for (char& c : backslashed) if (c == '/') c = '\\';
+  for (char& c : backslashed)
+    if (c == '/') c = '\\';
   tWalkSpy spy;
   tStatus status = 0;
   EXPECT_EQ(removeDirectoryTree(text(backslashed), status), 1u);
@@ -380,15 +381,15 @@ struct tWalkRecord {
   u32 osError = 0;
 };
 tTreeReport reportTo(tWalkRecord& record) {
-  return tTreeReport{
-      &record,
-      [](void* context, const char* path, size_t length, tTreeEntryKind kind) {
-        static_cast<tWalkRecord*>(context)->entries.emplace_back(std::string(path, length), kind);
-      },
-      [](void* context, const char* path, size_t length, tStatus, u32 osError) {
-        static_cast<tWalkRecord*>(context)->failures.emplace_back(path, length);
-        static_cast<tWalkRecord*>(context)->osError = osError;
-      }};
+  return tTreeReport{&record,
+                     [](void* context, const char* path, size_t length, tTreeEntryKind kind) {
+                       static_cast<tWalkRecord*>(context)->entries.emplace_back(
+                           std::string(path, length), kind);
+                     },
+                     [](void* context, const char* path, size_t length, tStatus, u32 osError) {
+                       static_cast<tWalkRecord*>(context)->failures.emplace_back(path, length);
+                       static_cast<tWalkRecord*>(context)->osError = osError;
+                     }};
 }
 
 // Directories the caller may not read (modes 0, 0100 and 0311, as another user than root
@@ -635,7 +636,8 @@ TEST_F(TreeRemovalTest, ConcurrentSwapsForLinksNeverReachOutside) {
       scratch.makeDir(s);
       scratch.makeDir(s + "/deep");
       for (const char* f : {"/f1", "/f3", "/deep/f4"}) scratch.makeFile(s + f);
-      ASSERT_EQ(symlink((scratch / "outside").c_str(), (scratch / ("L" + std::to_string(i))).c_str()), 0);
+      ASSERT_EQ(
+          symlink((scratch / "outside").c_str(), (scratch / ("L" + std::to_string(i))).c_str()), 0);
     }
     std::atomic<bool> done{false};
     std::thread swapper([&] {

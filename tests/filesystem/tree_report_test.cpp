@@ -142,8 +142,8 @@ TEST_F(TreeReportTest, ADryRunReportsWhatTheRemovalRemovesAndRemovesNothing) {
   ASSERT_EQ(1u, file.entries.size());
   EXPECT_EQ(file.entries[0].second, kTreeEntryFile);
   tSeen missing;
-  EXPECT_EQ(0u,
-            removeDirectoryTreeReported(text(scratch / "missing"), true, reportTo(missing), status));
+  EXPECT_EQ(
+      0u, removeDirectoryTreeReported(text(scratch / "missing"), true, reportTo(missing), status));
   EXPECT_STATUS(0, status);
   EXPECT_TRUE(missing.entries.empty() && missing.failures.empty());
 }
@@ -321,8 +321,8 @@ TEST_F(TreeReportTest, APathThatDoesNotResolveAsGivenRemovesNothing) {
     for (bool dryRun : {true, false}) {
       tSeen seen;
       tStatus status = 0;
-      EXPECT_EQ(0u, removeDirectoryTreeReported(text(scratch / c.path), dryRun, reportTo(seen),
-                                                status))
+      EXPECT_EQ(0u,
+                removeDirectoryTreeReported(text(scratch / c.path), dryRun, reportTo(seen), status))
           << c.path;
       EXPECT_TRUE(seen.entries.empty()) << c.path;
       if (c.reported.empty()) {
@@ -411,9 +411,9 @@ TEST_F(TreeReportTest, ADryRunStopsWhereImmutableOrAppendOnlyEntriesStay) {
   } cases[] = {
       {"tree/a/imm", false, false, "tree/a/imm"},
       {"tree/a/app", false, true, "tree/a/app"},
-      {"tree/a/idir", true, false, "tree/a/idir"},     // empty: it cannot go itself
-      {"tree/a/adir", true, true, "tree/a/adir/f"},    // nothing in it can go
-      {"tree", true, false, "tree"},                    // the top: refused before all else
+      {"tree/a/idir", true, false, "tree/a/idir"},   // empty: it cannot go itself
+      {"tree/a/adir", true, true, "tree/a/adir/f"},  // nothing in it can go
+      {"tree", true, false, "tree"},                 // the top: refused before all else
   };
   for (const auto& c : cases) {
     for (bool statxLess : {false, true}) {
@@ -427,8 +427,8 @@ TEST_F(TreeReportTest, ADryRunStopsWhereImmutableOrAppendOnlyEntriesStay) {
         }
       }
       const std::string flagged = scratch / c.flagged;
-      bool set = c.appendOnly ? ztest::setAppendOnly(flagged, true)
-                              : ztest::setImmutable(flagged, true);
+      bool set =
+          c.appendOnly ? ztest::setAppendOnly(flagged, true) : ztest::setImmutable(flagged, true);
       if (!set) GTEST_SKIP() << "cannot set inode flags here (root with CAP_LINUX_IMMUTABLE)";
       const std::string all = top(), failed = scratch / c.failed;
       auto body = [&] { return dryRunThenRemoval(all, failed, EPERM); };
@@ -487,7 +487,7 @@ TEST_F(TreeReportAsOtherUserTest, ATopThatIsSureToStayIsRefusedBeforeAnythingBel
     const char* top;
     int error;
   } cases[] = {
-      {"ro/tree", EACCES}, {"ro/file", EACCES}, {"ro/link", EACCES},
+      {"ro/tree", EACCES},    {"ro/file", EACCES},    {"ro/link", EACCES},
       {"sticky/tree", EPERM}, {"sticky/file", EPERM},
   };
   for (const auto& c : cases) {
@@ -507,7 +507,7 @@ TEST_F(TreeReportAsOtherUserTest, ADryRunStopsWhereTheStickyRuleKeepsAnEntry) {
   makeTree();
   giveAway("tree");
   ASSERT_TRUE(ztest::giveToOtherUser(scratch.path()));  // the tree's own removal is allowed
-  scratch.makeDir("tree/a/shared");  // root's, sticky, writable for all
+  scratch.makeDir("tree/a/shared");                     // root's, sticky, writable for all
   ASSERT_EQ(0, chmod((scratch / "tree/a/shared").c_str(), 01777));
   scratch.makeFile("tree/a/shared/roots");
   const std::string all = top(), failed = under("a/shared/roots");
@@ -583,8 +583,8 @@ TEST_F(TreeReportTest, TheRootDirectoryIsRefusedInEveryForm) {
   EXPECT_FALSE(nOs::fsCalls().isRootDirectory((scratch / "to-root").c_str()));
   // A text that resolves to the root with its trailing separators is the root, whatever
   // leads there: a link ("to-root/") or the process's own root link.
-  for (const std::string& r : {scratch / "to-root/", scratch / "to-root//",
-                               std::string("/proc/self/root/")}) {
+  for (const std::string& r :
+       {scratch / "to-root/", scratch / "to-root//", std::string("/proc/self/root/")}) {
     if (r[1] == 'p' && access("/proc/self/root", F_OK) != 0) continue;
     for (bool dryRun : {true, false}) {
       tSeen seen;
@@ -600,8 +600,8 @@ TEST_F(TreeReportTest, TheRootDirectoryIsRefusedInEveryForm) {
   if (access("/proc/self/root", F_OK) == 0) {
     tSeen seen;
     tStatus status = 0;
-    EXPECT_EQ(0u, removeDirectoryTreeReported(text("/proc/self/root"), true, reportTo(seen),
-                                              status));
+    EXPECT_EQ(0u,
+              removeDirectoryTreeReported(text("/proc/self/root"), true, reportTo(seen), status));
     EXPECT_STATUS(kStatusFileOperationFailed, status);
     EXPECT_TRUE(seen.entries.empty());
     EXPECT_EQ(seen.failures, std::vector<std::string>{"/proc/self/root"});
@@ -628,8 +628,8 @@ TEST_F(TreeReportTest, ATrailingSeparatorStillNamesTheLinkItself) {
       GTEST_SKIP() << "no directory links here";
     tSeen seen;
     tStatus status = 0;
-    u32 removed = removeDirectoryTreeReported(text(scratch / "lnk" + suffix), false,
-                                              reportTo(seen), status);
+    u32 removed =
+        removeDirectoryTreeReported(text(scratch / "lnk" + suffix), false, reportTo(seen), status);
     EXPECT_TRUE(scratch.exists("target/keep")) << suffix;
     if (ztest::runningUnderWine()) {
       // No handle under Wine shows a host link itself: refused, never followed.
@@ -759,10 +759,14 @@ TEST_F(TreeReportTest, ATreeOneHundredThousandDeepGoesUnderSixtyFourDescriptors)
       tTreeReport none{nullptr, nullptr, nullptr};
       tStatus status = 0;
       u32 would = removeDirectoryTreeReported(text(top()), true, none, status);
-      if (status != 0 || would != 2u * kDepth + 1) code = 11;
-      else if (removeDirectoryTree(text(top()), status) != 1 || status != 0) code = 12;
-      else if (count.most() > 20) code = 13;
-      else if (count.open() != 0) code = 14;
+      if (status != 0 || would != 2u * kDepth + 1)
+        code = 11;
+      else if (removeDirectoryTree(text(top()), status) != 1 || status != 0)
+        code = 12;
+      else if (count.most() > 20)
+        code = 13;
+      else if (count.open() != 0)
+        code = 14;
     });
     _exit(code);
   }
@@ -822,41 +826,43 @@ TEST_F(TreeReportTest, AMountInsideTheTreeIsNeverEntered) {
     const std::string outside = scratch / (file ? "outside/keep" : "outside");
     const std::string expected = under("a/mnt");
     int code = 0;
-    bool ran = inOwnMountNamespace([&]() -> int {
-      if (bind || file ? mount(outside.c_str(), mnt.c_str(), nullptr, MS_BIND, nullptr) != 0
-                       : mount("none", mnt.c_str(), "tmpfs", 0, nullptr) != 0)
-        return 77;
-      if (!bind && !file) {
-        int fd = open((mnt + "/inside").c_str(), O_WRONLY | O_CREAT, 0600);
-        if (fd < 0) return 20;
-        close(fd);
-      }
-      const std::string kept = bind ? mnt + "/keep" : file ? mnt : mnt + "/inside";
-      for (bool dryRun : {true, false}) {
-        tSeen seen;
-        tStatus status = 0;
-        removeDirectoryTreeReported(text(top()), dryRun, reportTo(seen), status);
-        if (status != kStatusFileOperationFailed) return 21;
-        if (seen.failures.size() != 1 || seen.failures[0] != expected) return 22;
-        if (seen.osError != 0) return 23;
-        for (const auto& e : seen.entries) {
-          if (e.first.compare(0, expected.size(), expected) == 0) return 24;  // entered
-        }
-        if (access(kept.c_str(), F_OK) != 0) return 25;
-      }
-      // The mount itself as the top: its own removal is sure to be refused (busy), so nothing
-      // below it goes either; the dry run says the same.
-      for (bool dryRun : {true, false}) {
-        tSeen seen;
-        tStatus status = 0;
-        removeDirectoryTreeReported(text(mnt), dryRun, reportTo(seen), status);
-        if (status != kStatusFileOperationFailed || seen.failures.size() != 1) return 26;
-        if (seen.failures[0] != mnt || seen.osError != EBUSY) return 27;
-        if (!seen.entries.empty() || access(kept.c_str(), F_OK) != 0) return 28;
-      }
-      umount(mnt.c_str());
-      return 0;
-    }, &code);
+    bool ran = inOwnMountNamespace(
+        [&]() -> int {
+          if (bind || file ? mount(outside.c_str(), mnt.c_str(), nullptr, MS_BIND, nullptr) != 0
+                           : mount("none", mnt.c_str(), "tmpfs", 0, nullptr) != 0)
+            return 77;
+          if (!bind && !file) {
+            int fd = open((mnt + "/inside").c_str(), O_WRONLY | O_CREAT, 0600);
+            if (fd < 0) return 20;
+            close(fd);
+          }
+          const std::string kept = bind ? mnt + "/keep" : file ? mnt : mnt + "/inside";
+          for (bool dryRun : {true, false}) {
+            tSeen seen;
+            tStatus status = 0;
+            removeDirectoryTreeReported(text(top()), dryRun, reportTo(seen), status);
+            if (status != kStatusFileOperationFailed) return 21;
+            if (seen.failures.size() != 1 || seen.failures[0] != expected) return 22;
+            if (seen.osError != 0) return 23;
+            for (const auto& e : seen.entries) {
+              if (e.first.compare(0, expected.size(), expected) == 0) return 24;  // entered
+            }
+            if (access(kept.c_str(), F_OK) != 0) return 25;
+          }
+          // The mount itself as the top: its own removal is sure to be refused (busy), so nothing
+          // below it goes either; the dry run says the same.
+          for (bool dryRun : {true, false}) {
+            tSeen seen;
+            tStatus status = 0;
+            removeDirectoryTreeReported(text(mnt), dryRun, reportTo(seen), status);
+            if (status != kStatusFileOperationFailed || seen.failures.size() != 1) return 26;
+            if (seen.failures[0] != mnt || seen.osError != EBUSY) return 27;
+            if (!seen.entries.empty() || access(kept.c_str(), F_OK) != 0) return 28;
+          }
+          umount(mnt.c_str());
+          return 0;
+        },
+        &code);
     if (!ran) GTEST_SKIP() << "mount tests need root and a mount namespace (unshare)";
     EXPECT_EQ(0, code) << kind
                        << ": 21 status, 22 failure path, 23 OS error, 24 entered, 25 lost, "
@@ -881,8 +887,8 @@ TEST_F(TreeReportTest, AChainAsDeepAsPathsGoIsRemovedWithFewHandles) {
   for (; depth < kMostDepth; ++depth) {
     std::wstring next = path + L"/d";
     if (!CreateDirectoryW(next.c_str(), nullptr)) break;
-    HANDLE file = CreateFileW((path + L"/f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              0, nullptr);
+    HANDLE file =
+        CreateFileW((path + L"/f").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       RemoveDirectoryW(next.c_str());
       break;

@@ -32,8 +32,8 @@ namespace {
 tWString wideOfUtf8(const std::string& utf8) {
   std::vector<tWChar> units(utf8.size() + 1);
   const nUtf::tConverted converted =
-      nUtf::utf16FromUtf8(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(),
-                          units.data(), units.size(), nUtf::kStopAtBroken);
+      nUtf::utf16FromUtf8(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), units.data(),
+                          units.size(), nUtf::kStopAtBroken);
   EXPECT_EQ(utf8.size(), converted.read) << "not UTF-8: " << utf8;
   return tWString(units.data(), converted.written);
 }
@@ -99,9 +99,9 @@ const char kJoin = '/';
 // Names outside code page 1252 (none of them has a form there; the code page would turn some
 // into look-alikes), each in turn a directory holding one file, then a file of its own.
 TEST(WidePaths, EveryFunctionReachesNamesOfAnyScript) {
-  const std::string names[] = {"\xE6\x97\xA5\xE6\x9C\xAC",          // 日本
-                               "\xCE\xA9",                          // Ω
-                               "\xF0\x9F\x98\x80",                  // an emoji, a surrogate pair
+  const std::string names[] = {"\xE6\x97\xA5\xE6\x9C\xAC",  // 日本
+                               "\xCE\xA9",                  // Ω
+                               "\xF0\x9F\x98\x80",          // an emoji, a surrogate pair
                                "a\xCE\xA9 \xE6\x97\xA5.\xF0\x9F\x98\x80"};
   const std::string inner = "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt";  // ファイル
   ztest::tScratchDir scratch;
@@ -132,8 +132,8 @@ TEST(WidePaths, EveryFunctionReachesNamesOfAnyScript) {
 
     // The report speaks UTF-8, the top included.
     tReported reported;
-    EXPECT_EQ(2u, removeDirectoryTreeReported(path, true, tTreeReport{&reported, onEntry, onFailure},
-                                              status));
+    EXPECT_EQ(2u, removeDirectoryTreeReported(path, true,
+                                              tTreeReport{&reported, onEntry, onFailure}, status));
     EXPECT_STATUS(0, status);
     EXPECT_EQ((std::vector<std::string>{top + kJoin + inner, top}), reported.entries);
     EXPECT_TRUE(reported.failures.empty());
@@ -165,26 +165,86 @@ TEST(WidePaths, EveryFunctionReachesNamesOfAnyScript) {
 std::set<std::string> gReached;
 nOs::tFsCalls gReal;
 
-u32 narrowGetAttributes(const char* p) { gReached.insert("narrow"); return gReal.getAttributesA(p); }
-u32 narrowQuery(const char* p, u32& a) { gReached.insert("narrow"); return gReal.queryAttributes(p, a); }
-bool narrowIsLink(const char* p) { gReached.insert("narrow"); return gReal.isLink(p); }
-u32 narrowCreate(const char* p) { gReached.insert("narrow"); return gReal.createDirectory(p); }
-u32 narrowRemoveDirectory(const char* p) { gReached.insert("narrow"); return gReal.removeDirectory(p); }
-u32 narrowDelete(const char* p) { gReached.insert("narrow"); return gReal.deleteFile(p); }
-u32 narrowRemoveLink(const char* p) { gReached.insert("narrow"); return gReal.removeLink(p); }
-u32 narrowOpenTop(const char* p, nOs::tWalkDir** d) { gReached.insert("narrow"); return gReal.walkOpenTop(p, d); }
-bool narrowIsRoot(const char* p) { gReached.insert("narrow"); return gReal.isRootDirectory(p); }
-u32 narrowCheck(const char* p) { gReached.insert("narrow"); return gReal.checkRemovable(p); }
-u32 wideGetAttributes(const tWChar* p) { gReached.insert("wide"); return gReal.getAttributesW(p); }
-u32 wideQuery(const tWChar* p, u32& a) { gReached.insert("wide"); return gReal.queryAttributesW(p, a); }
-bool wideIsLink(const tWChar* p) { gReached.insert("wide"); return gReal.isLinkW(p); }
-u32 wideCreate(const tWChar* p) { gReached.insert("wide"); return gReal.createDirectoryW(p); }
-u32 wideRemoveDirectory(const tWChar* p) { gReached.insert("wide"); return gReal.removeDirectoryW(p); }
-u32 wideDelete(const tWChar* p) { gReached.insert("wide"); return gReal.deleteFileW(p); }
-u32 wideRemoveLink(const tWChar* p) { gReached.insert("wide"); return gReal.removeLinkW(p); }
-u32 wideOpenTop(const tWChar* p, nOs::tWalkDir** d) { gReached.insert("wide"); return gReal.walkOpenTopW(p, d); }
-bool wideIsRoot(const tWChar* p) { gReached.insert("wide"); return gReal.isRootDirectoryW(p); }
-u32 wideCheck(const tWChar* p) { gReached.insert("wide"); return gReal.checkRemovableW(p); }
+u32 narrowGetAttributes(const char* p) {
+  gReached.insert("narrow");
+  return gReal.getAttributesA(p);
+}
+u32 narrowQuery(const char* p, u32& a) {
+  gReached.insert("narrow");
+  return gReal.queryAttributes(p, a);
+}
+bool narrowIsLink(const char* p) {
+  gReached.insert("narrow");
+  return gReal.isLink(p);
+}
+u32 narrowCreate(const char* p) {
+  gReached.insert("narrow");
+  return gReal.createDirectory(p);
+}
+u32 narrowRemoveDirectory(const char* p) {
+  gReached.insert("narrow");
+  return gReal.removeDirectory(p);
+}
+u32 narrowDelete(const char* p) {
+  gReached.insert("narrow");
+  return gReal.deleteFile(p);
+}
+u32 narrowRemoveLink(const char* p) {
+  gReached.insert("narrow");
+  return gReal.removeLink(p);
+}
+u32 narrowOpenTop(const char* p, nOs::tWalkDir** d) {
+  gReached.insert("narrow");
+  return gReal.walkOpenTop(p, d);
+}
+bool narrowIsRoot(const char* p) {
+  gReached.insert("narrow");
+  return gReal.isRootDirectory(p);
+}
+u32 narrowCheck(const char* p) {
+  gReached.insert("narrow");
+  return gReal.checkRemovable(p);
+}
+u32 wideGetAttributes(const tWChar* p) {
+  gReached.insert("wide");
+  return gReal.getAttributesW(p);
+}
+u32 wideQuery(const tWChar* p, u32& a) {
+  gReached.insert("wide");
+  return gReal.queryAttributesW(p, a);
+}
+bool wideIsLink(const tWChar* p) {
+  gReached.insert("wide");
+  return gReal.isLinkW(p);
+}
+u32 wideCreate(const tWChar* p) {
+  gReached.insert("wide");
+  return gReal.createDirectoryW(p);
+}
+u32 wideRemoveDirectory(const tWChar* p) {
+  gReached.insert("wide");
+  return gReal.removeDirectoryW(p);
+}
+u32 wideDelete(const tWChar* p) {
+  gReached.insert("wide");
+  return gReal.deleteFileW(p);
+}
+u32 wideRemoveLink(const tWChar* p) {
+  gReached.insert("wide");
+  return gReal.removeLinkW(p);
+}
+u32 wideOpenTop(const tWChar* p, nOs::tWalkDir** d) {
+  gReached.insert("wide");
+  return gReal.walkOpenTopW(p, d);
+}
+bool wideIsRoot(const tWChar* p) {
+  gReached.insert("wide");
+  return gReal.isRootDirectoryW(p);
+}
+u32 wideCheck(const tWChar* p) {
+  gReached.insert("wide");
+  return gReal.checkRemovableW(p);
+}
 
 // Runs every path function of one width on a fresh directory holding a file; answers the
 // widths of the path entries reached.

@@ -52,8 +52,8 @@ TEST(WildcardTest, Table) {
       {"", "", true},
       {"", "a", false},
       {"*.", "a.", true},
-      {"*.", "a", false},      // no DOS forms
-      {"a??", "a", false},     // a '?' never matches nothing
+      {"*.", "a", false},   // no DOS forms
+      {"a??", "a", false},  // a '?' never matches nothing
       {".*", "..", true},
       // One character is one UTF-8 sequence.
       {"?", "\xC3\xA9", true},
@@ -67,7 +67,10 @@ TEST(WildcardTest, Table) {
       {"?", "\xFF", true},
       {"??", "\xC3", false},
       {"?", "\xC3", true},
-      {"??", "\xC3" "a", true},
+      {"??",
+       "\xC3"
+       "a",
+       true},
       {"?", "\x80\x80", false},
   };
   for (const auto& c : cases) {
@@ -88,8 +91,10 @@ TEST(WildcardTest, WideTextCountsUnits) {
 // Reference: the rules written as recursion over characters.
 size_t unitsOf(const std::string& s, size_t at) {
   unsigned char lead = static_cast<unsigned char>(s[at]);
-  size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-             : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+  size_t n = lead >= 0xC2 && lead <= 0xDF   ? 2
+             : lead >= 0xE0 && lead <= 0xEF ? 3
+             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                            : 1;
   if (n > s.size() - at) return 1;
   for (size_t k = 1; k < n; ++k)
     if ((static_cast<unsigned char>(s[at + k]) & 0xC0) != 0x80) return 1;

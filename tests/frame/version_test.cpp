@@ -74,9 +74,9 @@ TEST(VersionTest, VerdictsAndMergeFollowTheTable) {
   tCheckAnswer answer(1);
   for (const tCase& c : cases) {
     for (const char* name : {static_cast<const char*>(nullptr), "caller"}) {
-      SCOPED_TRACE(::testing::Message() << std::hex << "upper 0x" << c.upper << " lower 0x"
-                                        << c.lower << std::dec << " status " << c.before
-                                        << (name != nullptr ? " named" : ""));
+      SCOPED_TRACE(::testing::Message()
+                   << std::hex << "upper 0x" << c.upper << " lower 0x" << c.lower << std::dec
+                   << " status " << c.before << (name != nullptr ? " named" : ""));
       ztest::tTraceCapture capture;
       tStatus status = c.before;
       compareVersion(tKWVersion(c.upper), tKWVersion(c.lower), status, name);
@@ -108,9 +108,9 @@ TEST(VersionTest, FailedCheckTracesTheDocumentedSequence) {
     compareVersion(tKWVersion(0x01004403), tKWVersion(0x01000000), status, c.name);
     EXPECT_STATUS(nZORAK100::kStatusVersionTooNew, status);
 
-    const std::vector<std::string> expected = {"evalCheck",   "notificationAction",
-                                               "continuationAction", "getInstance",
-                                               "putPrefix",   "putf", "endl"};
+    const std::vector<std::string> expected = {
+        "evalCheck", "notificationAction", "continuationAction", "getInstance", "putPrefix", "putf",
+        "endl"};
     ASSERT_EQ(expected, operationsOf(capture));
     const std::vector<ztest::tCapturedTrace>& calls = capture.calls;
     for (size_t i : {0u, 1u, 2u}) {

@@ -11,9 +11,9 @@
 
 #include <taviru/memory.h>
 
+#include "os/registry.h"
 #include "store/registry_store.h"
 #include "store/registry_text.h"
-#include "os/registry.h"
 
 namespace {
 
@@ -94,9 +94,9 @@ void checkValueQueries(const uint8_t* text, size_t size, const std::u16string& k
   nRegistryStore::tKeyPlace place = {0, 0};
   i32 found = nRegistryStore::findKey(text, size, path.c_str(), path.size(), false, &place);
   u32 trustedType = 0xDEAD, trustedNeeded = 0;
-  i32 trusted = nRegistryStore::queryValue(text, size, path.c_str(), path.size(), value.c_str(),
-                                           value.size(), narrow, &trustedType, nullptr,
-                                           &trustedNeeded, true, &place);
+  i32 trusted =
+      nRegistryStore::queryValue(text, size, path.c_str(), path.size(), value.c_str(), value.size(),
+                                 narrow, &trustedType, nullptr, &trustedNeeded, true, &place);
   if (found == nOs::kRegistrySuccess &&
       (trusted != result || trustedType != type || trustedNeeded != needed)) {
     abort();

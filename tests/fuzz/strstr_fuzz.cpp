@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* split = static_cast<const uint8_t*>(memchr(data, 0xFF, size));
   size_t textLength = split != nullptr ? static_cast<size_t>(split - data) : size;
   char* text = exactCopy(data, textLength);
-  char* pattern = split != nullptr ? exactCopy(split + 1, size - textLength - 1) : exactCopy(data, 0);
+  char* pattern =
+      split != nullptr ? exactCopy(split + 1, size - textLength - 1) : exactCopy(data, 0);
 
   const char* found = nZORAK100::strstr(text, pattern);
   if (found != searchModel(text, pattern)) abort();

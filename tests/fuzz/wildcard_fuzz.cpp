@@ -21,8 +21,10 @@ std::vector<std::string> charactersOf(const char* text, size_t length) {
   size_t at = 0;
   while (at < length) {
     unsigned char lead = static_cast<unsigned char>(text[at]);
-    size_t n = (lead >= 0xC2 && lead <= 0xDF) ? 2 : (lead >= 0xE0 && lead <= 0xEF) ? 3
-               : (lead >= 0xF0 && lead <= 0xF4) ? 4 : 1;
+    size_t n = (lead >= 0xC2 && lead <= 0xDF)   ? 2
+               : (lead >= 0xE0 && lead <= 0xEF) ? 3
+               : (lead >= 0xF0 && lead <= 0xF4) ? 4
+                                                : 1;
     if (n > length - at) n = 1;
     for (size_t i = 1; i < n; ++i) {
       if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) {
@@ -84,8 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memcpy(pattern, data, patternLength);
     memcpy(name, data + patternLength, size - patternLength);
     bool ours = nZORAK100::nFs::matchesWildcard(pattern, patternLength, name, size - patternLength);
-    bool model = matchModel(charactersOf(pattern, patternLength),
-                            charactersOf(name, size - patternLength));
+    bool model =
+        matchModel(charactersOf(pattern, patternLength), charactersOf(name, size - patternLength));
     if (ours != model) abort();
     free(pattern);
     free(name);
@@ -97,11 +99,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (pattern == nullptr || name == nullptr) abort();
     for (size_t i = 0; i < units; ++i) {
       tWChar unit = static_cast<tWChar>(data[2 * i] | (data[2 * i + 1] << 8));
-      if (i < patternLength) pattern[i] = unit; else name[i - patternLength] = unit;
+      if (i < patternLength)
+        pattern[i] = unit;
+      else
+        name[i - patternLength] = unit;
     }
-    bool ours = nZORAK100::nFs::matchesWildcard(pattern, patternLength, name, units - patternLength);
-    bool model = matchModel(charactersOf(pattern, patternLength),
-                            charactersOf(name, units - patternLength));
+    bool ours =
+        nZORAK100::nFs::matchesWildcard(pattern, patternLength, name, units - patternLength);
+    bool model =
+        matchModel(charactersOf(pattern, patternLength), charactersOf(name, units - patternLength));
     if (ours != model) abort();
     free(pattern);
     free(name);

@@ -177,13 +177,12 @@ namespace {
 // both flags name the one registry there is.
 const REGSAM kViews[2] = {KEY_WOW64_64KEY, KEY_WOW64_32KEY};
 
-bool setValueInViews(const char* key, const char* name, DWORD type, const BYTE* data,
-                     DWORD size) {
+bool setValueInViews(const char* key, const char* name, DWORD type, const BYTE* data, DWORD size) {
   bool ok = true;
   for (REGSAM view : kViews) {
     HKEY handle;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE | view, nullptr,
-                        &handle, nullptr) != ERROR_SUCCESS) {
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE | view, nullptr, &handle,
+                        nullptr) != ERROR_SUCCESS) {
       ok = false;
       continue;
     }

@@ -83,7 +83,9 @@ uint64_t bitsOf(double value) {
   return bits;
 }
 
-tText& tText::add(const char* text) { return text != nullptr ? add(text, length(text)) : add("(null)"); }
+tText& tText::add(const char* text) {
+  return text != nullptr ? add(text, length(text)) : add("(null)");
+}
 
 tText& tText::add(const char* text, size_t n) {
   for (size_t i = 0; i < n && length_ + 1 < kCapacity; ++i) buffer_[length_++] = text[i];

@@ -50,8 +50,8 @@ void failGoesOn() {
 }
 
 const zcheck::tCase kCases[] = {
-    {"pass.checks", passChecks}, {"pass.text", passText},   {"fail.true", failTrue},
-    {"fail.equal", failEqual},   {"fail.string", failString}, {"fail.wide", failWide},
+    {"pass.checks", passChecks}, {"pass.text", passText},      {"fail.true", failTrue},
+    {"fail.equal", failEqual},   {"fail.string", failString},  {"fail.wide", failWide},
     {"fail.bits", failBits},     {"fail.goes-on", failGoesOn},
 };
 

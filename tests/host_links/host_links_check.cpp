@@ -278,7 +278,11 @@ void renameOnHost(tWalkLog& log) {
   zcheck::tText host;
   zcheck::getEnvironment("ZORAKU_HOST_LINKS_UNIX", host);
   zcheck::tText command;
-  command.add("/bin/mv \"").add(host.c_str()).add("/moved/D\" \"").add(host.c_str()).add("/moved/E\"");
+  command.add("/bin/mv \"")
+      .add(host.c_str())
+      .add("/moved/D\" \"")
+      .add(host.c_str())
+      .add("/moved/E\"");
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,10 +20,14 @@ const char* formName(tForm form) {
 
 char* convert(tForm form, char* buffer, uint64_t value, unsigned radix) {
   switch (form) {
-    case kItoa32: return nZORAK100::itoa(buffer, nZORAK100::u32(value), radix);
-    case kItoa64: return nZORAK100::itoa(buffer, nZORAK100::u64(value), radix);
-    case kXitoa32: return nZORAK100::xitoa(buffer, nZORAK100::u32(value), radix);
-    case kXitoa64: return nZORAK100::xitoa(buffer, nZORAK100::u64(value), radix);
+    case kItoa32:
+      return nZORAK100::itoa(buffer, nZORAK100::u32(value), radix);
+    case kItoa64:
+      return nZORAK100::itoa(buffer, nZORAK100::u64(value), radix);
+    case kXitoa32:
+      return nZORAK100::xitoa(buffer, nZORAK100::u32(value), radix);
+    case kXitoa64:
+      return nZORAK100::xitoa(buffer, nZORAK100::u64(value), radix);
   }
   return nullptr;
 }
@@ -98,8 +102,8 @@ TEST(ItoaTest, DocumentedTexts) {
       {kXitoa64, 1, 10, "1"},
   };
   for (const tCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << formName(c.form) << " of " << c.value << " radix "
-                                      << c.radix);
+    SCOPED_TRACE(::testing::Message()
+                 << formName(c.form) << " of " << c.value << " radix " << c.radix);
     expectText(c.text, 68, [&](char* buffer) { return convert(c.form, buffer, c.value, c.radix); });
   }
 }
@@ -113,18 +117,20 @@ TEST(ItoaTest, LongestTextsFitTheirDocumentedBuffers) {
   };
   const uint64_t k32 = 0xFFFFFFFF, k64 = 0xFFFFFFFFFFFFFFFF;
   const tCase cases[] = {
-      {kItoa32, k32, 2, 33},  {kItoa32, k32, 10, 11},   {kXitoa32, k32, 2, 35},
+      {kItoa32, k32, 2, 33},   {kItoa32, k32, 10, 11},  {kXitoa32, k32, 2, 35},
       {kXitoa32, k32, 16, 11}, {kItoa64, k64, 2, 65},   {kItoa64, k64, 10, 21},
-      {kXitoa64, k64, 2, 67}, {kXitoa64, k64, 16, 19},  {kXitoa64, k64, 3, 44},
+      {kXitoa64, k64, 2, 67},  {kXitoa64, k64, 16, 19}, {kXitoa64, k64, 3, 44},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << formName(c.form) << " radix " << c.radix);
-    const std::string text = referencePrefix(c.form == kXitoa32 || c.form == kXitoa64 ? c.radix : 10) +
-                             referenceDigits(c.value, c.radix);
+    const std::string text =
+        referencePrefix(c.form == kXitoa32 || c.form == kXitoa64 ? c.radix : 10) +
+        referenceDigits(c.value, c.radix);
     const std::string expected =
         (c.form == kItoa32 || c.form == kItoa64) ? referenceDigits(c.value, c.radix) : text;
     ASSERT_EQ(c.size, expected.size() + 1);
-    expectText(expected, c.size, [&](char* buffer) { return convert(c.form, buffer, c.value, c.radix); });
+    expectText(expected, c.size,
+               [&](char* buffer) { return convert(c.form, buffer, c.value, c.radix); });
   }
 }
 
@@ -138,7 +144,8 @@ TEST(ItoaTest, EveryRadixMatchesTheReferenceAndReadsBack) {
       SCOPED_TRACE(::testing::Message() << "radix " << radix << " value " << wide);
       char text[80];
 
-      ASSERT_EQ(referenceDigits(narrow, radix), std::string(text, nZORAK100::itoa(text, narrow, radix)));
+      ASSERT_EQ(referenceDigits(narrow, radix),
+                std::string(text, nZORAK100::itoa(text, narrow, radix)));
       ASSERT_EQ(referenceDigits(wide, radix),
                 std::string(text, nZORAK100::itoa(text, nZORAK100::u64(wide), radix)));
 
@@ -178,10 +185,16 @@ TEST(ItoaTest, PaditoaKeepsExactlyWidthDigits) {
     const char* text;
   };
   const tCase cases[] = {
-      {255, 4, 16, "00FF"},   {0x12345, 4, 16, "2345"}, {0, 3, 10, "000"},
-      {7, 1, 10, "7"},        {12, 1, 10, "2"},          {5, 0, 10, ""},
-      {0, 0, 2, ""},          {0xFFFFFFFF, 32, 2, "11111111111111111111111111111111"},
-      {0xFFFFFFFF, 12, 10, "004294967295"}, {35, 3, 36, "00Z"},
+      {255, 4, 16, "00FF"},
+      {0x12345, 4, 16, "2345"},
+      {0, 3, 10, "000"},
+      {7, 1, 10, "7"},
+      {12, 1, 10, "2"},
+      {5, 0, 10, ""},
+      {0, 0, 2, ""},
+      {0xFFFFFFFF, 32, 2, "11111111111111111111111111111111"},
+      {0xFFFFFFFF, 12, 10, "004294967295"},
+      {35, 3, 36, "00Z"},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.value << " width " << c.width << " radix " << c.radix);
@@ -267,9 +280,9 @@ size_t referenceItoa(char* text, uint64_t value, unsigned radix) {
   char* end = nZORAK100::paditoa(actual, value, width, radix);
   if (end != actual + width || memcmp(expected, actual, width + 1) != 0 ||
       actual[width + 1] != kGuard) {
-    return ::testing::AssertionFailure() << "paditoa(" << value << ", " << width << ", " << radix
-                                         << ") wrote '" << std::string(actual, width) << "', not '"
-                                         << expected << "'";
+    return ::testing::AssertionFailure()
+           << "paditoa(" << value << ", " << width << ", " << radix << ") wrote '"
+           << std::string(actual, width) << "', not '" << expected << "'";
   }
   return ::testing::AssertionSuccess();
 }
@@ -297,9 +310,10 @@ size_t referenceItoa(char* text, uint64_t value, unsigned radix) {
 // Every radix and width 0..40 over the values where a writer changes path: digit-count and
 // bit-length boundaries, powers of the radix and their neighbours, the extremes.
 TEST(ItoaTest, PaditoaMatchesRepeatedDivisionAtEveryRadixAndWidth) {
-  std::vector<uint32_t> values = {0, 1, 7, 9, 10, 42, 99, 100, 255, 256, 0x12345, 9999, 10000,
-                                  99999999, 100000000, 999999999, 1000000000, 0x7FFFFFFF,
-                                  0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+  std::vector<uint32_t> values = {
+      0,         1,         7,          9,          10,         42,         99,
+      100,       255,       256,        0x12345,    9999,       10000,      99999999,
+      100000000, 999999999, 1000000000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
   for (unsigned bit = 0; bit < 32; ++bit) {
     values.push_back(uint32_t(1) << bit);
     values.push_back((uint32_t(1) << bit) - 1);

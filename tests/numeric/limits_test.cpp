@@ -33,19 +33,19 @@ TEST(LimitsTest, DoubleLimitsHaveTheirBitPatterns) {
     uint64_t bits;
   };
   const tCase cases[] = {
-      {"min", &(tDoubleLimits::min), 0x0010000000000000ull},
-      {"max", &(tDoubleLimits::max), 0x7FEFFFFFFFFFFFFFull},
-      {"epsilon", &tDoubleLimits::epsilon, 0x3CB0000000000000ull},
-      {"round_error", &tDoubleLimits::round_error, 0x3FE0000000000000ull},
-      {"denorm_min", &tDoubleLimits::denorm_min, 0x0000000000000001ull},
-      {"infinity", &tDoubleLimits::infinity, 0x7FF0000000000000ull},
-      {"quiet_NaN", &tDoubleLimits::quiet_NaN, 0x7FF8000000000000ull},
+    {"min", &(tDoubleLimits::min), 0x0010000000000000ull},
+    {"max", &(tDoubleLimits::max), 0x7FEFFFFFFFFFFFFFull},
+    {"epsilon", &tDoubleLimits::epsilon, 0x3CB0000000000000ull},
+    {"round_error", &tDoubleLimits::round_error, 0x3FE0000000000000ull},
+    {"denorm_min", &tDoubleLimits::denorm_min, 0x0000000000000001ull},
+    {"infinity", &tDoubleLimits::infinity, 0x7FF0000000000000ull},
+    {"quiet_NaN", &tDoubleLimits::quiet_NaN, 0x7FF8000000000000ull},
 #if defined(__i386__)
-      // A double returned on 32-bit x86 travels through the x87 stack, whose load sets the
-      // quiet bit of a signalling NaN; the payload stays.
-      {"signaling_NaN", &tDoubleLimits::signaling_NaN, 0x7FFC000000000000ull},
+    // A double returned on 32-bit x86 travels through the x87 stack, whose load sets the
+    // quiet bit of a signalling NaN; the payload stays.
+    {"signaling_NaN", &tDoubleLimits::signaling_NaN, 0x7FFC000000000000ull},
 #else
-      {"signaling_NaN", &tDoubleLimits::signaling_NaN, 0x7FF4000000000000ull},
+    {"signaling_NaN", &tDoubleLimits::signaling_NaN, 0x7FF4000000000000ull},
 #endif
   };
   for (const tCase& c : cases) {
@@ -83,9 +83,9 @@ TEST(LimitsTest, TheSignallingNanAsTheCallerReceivesIt) {
 
 TEST(LimitsTest, U64LimitsAreAllZeroButMax) {
   EXPECT_EQ(0xFFFFFFFFFFFFFFFFull, static_cast<uint64_t>((tU64Limits::max)()));
-  nZORAK100::u64 (*const zeros[])() = {&(tU64Limits::min),      &tU64Limits::epsilon,
-                                       &tU64Limits::round_error, &tU64Limits::denorm_min,
-                                       &tU64Limits::infinity,   &tU64Limits::quiet_NaN,
+  nZORAK100::u64 (*const zeros[])() = {&(tU64Limits::min),        &tU64Limits::epsilon,
+                                       &tU64Limits::round_error,  &tU64Limits::denorm_min,
+                                       &tU64Limits::infinity,     &tU64Limits::quiet_NaN,
                                        &tU64Limits::signaling_NaN};
   for (auto limit : zeros) EXPECT_EQ(0u, static_cast<uint64_t>(limit()));
 }

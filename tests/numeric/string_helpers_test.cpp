@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 // The C library's strstr in every spelling, next to the library's own.
-#include <cstring>
 #include <string.h>
+#include <cstring>
 
 #include <random>
 #include <string>
@@ -18,19 +18,13 @@ TEST(XstrrncpyTest, KeepsTheRightHandEndAndPadsToCount) {
   };
   using namespace std::string_literals;
   const tCase cases[] = {
-      {"abcdef", 3, "def\0"s},
-      {"ab", 4, "ab\0\0\0"s},
-      {"abc", 3, "abc\0"s},
-      {"abcdef", 6, "abcdef\0"s},
-      {"abcdef", 1, "f\0"s},
-      {"", 2, "\0\0\0"s},
-      {nullptr, 2, "\0\0\0"s},
-      {"abc", 0, "\0"s},
-      {nullptr, 0, "\0"s},
+      {"abcdef", 3, "def\0"s},    {"ab", 4, "ab\0\0\0"s}, {"abc", 3, "abc\0"s},
+      {"abcdef", 6, "abcdef\0"s}, {"abcdef", 1, "f\0"s},  {"", 2, "\0\0\0"s},
+      {nullptr, 2, "\0\0\0"s},    {"abc", 0, "\0"s},      {nullptr, 0, "\0"s},
   };
   for (const tCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << (c.source != nullptr ? c.source : "(null)") << " count "
-                                      << c.count);
+    SCOPED_TRACE(::testing::Message()
+                 << (c.source != nullptr ? c.source : "(null)") << " count " << c.count);
     std::vector<char> destination(c.count + 9, 'Q');
     char* end = nZORAK100::xstrrncpy(destination.data(), c.source, c.count);
     EXPECT_EQ(destination.data() + c.count, end);
@@ -53,14 +47,15 @@ TEST(StrstrTest, FindsTheFirstFullMatch) {
     int at;  // -1: null
   };
   const tCase cases[] = {
-      {"aab", "ab", 1},    {"hello", "", 0},   {"", "", 0},        {"", "a", -1},
-      {"hello", "lo", 3},  {"hello", "hello", 0}, {"hello", "helloo", -1},
-      {"abcabc", "c", 2},  {"abc", "d", -1},   {"aaa", "aa", 0},   {"ab\xff", "\xff", 2},
-      {"hello", nullptr, 0}, {"", nullptr, 0},
+      {"aab", "ab", 1},        {"hello", "", 0},      {"", "", 0},
+      {"", "a", -1},           {"hello", "lo", 3},    {"hello", "hello", 0},
+      {"hello", "helloo", -1}, {"abcabc", "c", 2},    {"abc", "d", -1},
+      {"aaa", "aa", 0},        {"ab\xff", "\xff", 2}, {"hello", nullptr, 0},
+      {"", nullptr, 0},
   };
   for (const tCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "\"" << c.text << "\" / "
-                                      << (c.pattern != nullptr ? c.pattern : "(null)"));
+    SCOPED_TRACE(::testing::Message()
+                 << "\"" << c.text << "\" / " << (c.pattern != nullptr ? c.pattern : "(null)"));
     char* found = nZORAK100::strstr(c.text, c.pattern);
     if (c.at < 0) {
       EXPECT_EQ(nullptr, found);

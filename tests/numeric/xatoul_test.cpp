@@ -14,7 +14,9 @@ struct tReferenceReader {
 
   uint64_t wrap(uint64_t value) const { return bits == 64 ? value : value & 0xFFFFFFFFull; }
 
-  static bool isSpace(char c) { return std::string(" \t\n\v\f\r").find(c) != std::string::npos && c != '\0'; }
+  static bool isSpace(char c) {
+    return std::string(" \t\n\v\f\r").find(c) != std::string::npos && c != '\0';
+  }
 
   static int digitValue(char c) {
     const std::string lower = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -80,14 +82,40 @@ TEST(XatoulTest, DocumentedTexts) {
     uint32_t value;
   };
   const tCase cases[] = {
-      {"  0x1A", 26},        {"0x", 0},           {"12abc", 12},       {"16#ff", 255},
-      {"16#FF", 255},        {"2#1012", 5},       {"0x10#5", 16},      {"0#5", 0},
-      {"1#000", 0},          {"4294967296", 0},   {"4294967301", 5},   {"0X1F", 0},
-      {"+5", 0},             {"", 0},             {"abc", 0},          {"\t\n\v\f\r 42", 42},
-      {"0xffFF", 0xFFFF},    {"0x 5", 0},         {"36#zZ", 1295},     {"8#9", 0},
-      {"37#10", 37},         {"100#ZZ", 3535},    {"#5", 0},           {"10#", 0},
-      {"2#10#11", 2},        {"4294967306#5", 5}, {"0xFFFFFFFF1", 0xFFFFFFF1}, {"007", 7},
-      {"5\xC2\xB5", 5},      {"\xA0" "5", 0},     {"12 34", 12},       {"0x-1", 0},
+      {"  0x1A", 26},
+      {"0x", 0},
+      {"12abc", 12},
+      {"16#ff", 255},
+      {"16#FF", 255},
+      {"2#1012", 5},
+      {"0x10#5", 16},
+      {"0#5", 0},
+      {"1#000", 0},
+      {"4294967296", 0},
+      {"4294967301", 5},
+      {"0X1F", 0},
+      {"+5", 0},
+      {"", 0},
+      {"abc", 0},
+      {"\t\n\v\f\r 42", 42},
+      {"0xffFF", 0xFFFF},
+      {"0x 5", 0},
+      {"36#zZ", 1295},
+      {"8#9", 0},
+      {"37#10", 37},
+      {"100#ZZ", 3535},
+      {"#5", 0},
+      {"10#", 0},
+      {"2#10#11", 2},
+      {"4294967306#5", 5},
+      {"0xFFFFFFFF1", 0xFFFFFFF1},
+      {"007", 7},
+      {"5\xC2\xB5", 5},
+      {"\xA0"
+       "5",
+       0},
+      {"12 34", 12},
+      {"0x-1", 0},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "text \"" << c.text << "\"");
@@ -142,10 +170,20 @@ TEST(XatoulTest, XatolTakesOneMinus) {
     int32_t value;
   };
   const tCase cases[] = {
-      {"-0x10", -16},         {"- 5", -5},        {"--5", 0},         {"-8#17", -15},
-      {"4294967295", -1},     {"2147483648", -2147483647 - 1},       {"-2147483648", -2147483647 - 1},
-      {"  -\t7", -7},         {"-", 0},           {"+5", 0},          {"-+5", 0},
-      {"2147483647", 2147483647}, {"-4294967295", 1}, {"5-", 5},
+      {"-0x10", -16},
+      {"- 5", -5},
+      {"--5", 0},
+      {"-8#17", -15},
+      {"4294967295", -1},
+      {"2147483648", -2147483647 - 1},
+      {"-2147483648", -2147483647 - 1},
+      {"  -\t7", -7},
+      {"-", 0},
+      {"+5", 0},
+      {"-+5", 0},
+      {"2147483647", 2147483647},
+      {"-4294967295", 1},
+      {"5-", 5},
   };
   for (const tCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << "text \"" << c.text << "\"");
@@ -163,11 +201,26 @@ TEST(XatoulTest, NullTextReadsAsZero) {
 TEST(XatoulTest, RandomTextsReadLikeTheReference) {
   // Pieces that exercise every rule: white space, prefixes, radix forms, signs, letters of both
   // cases, bytes above 127, and long digit runs that overflow.
-  const std::string pieces[] = {" ",   "\t",  "\n", "\v",  "\f",   "\r",  "0",   "1",   "7",
-                                "9",   "a",   "f",   "g",  "z",    "A",   "F",   "Z",   "x",
-                                "X",   "0x",  "#",   "-",  "+",    "16#", "36#", "2#",  "0#",
-                                "1#",  "37#", "\x80", "\xff", "99999999999", "4294967296",
-                                "18446744073709551616", "@", "[", "`", "{", "/", ":"};
+  const std::string pieces[] = {" ",          "\t",
+                                "\n",         "\v",
+                                "\f",         "\r",
+                                "0",          "1",
+                                "7",          "9",
+                                "a",          "f",
+                                "g",          "z",
+                                "A",          "F",
+                                "Z",          "x",
+                                "X",          "0x",
+                                "#",          "-",
+                                "+",          "16#",
+                                "36#",        "2#",
+                                "0#",         "1#",
+                                "37#",        "\x80",
+                                "\xff",       "99999999999",
+                                "4294967296", "18446744073709551616",
+                                "@",          "[",
+                                "`",          "{",
+                                "/",          ":"};
   const size_t pieceCount = sizeof pieces / sizeof pieces[0];
   std::mt19937 random(42);
   for (int i = 0; i < 100000; ++i) {

@@ -17,7 +17,8 @@ __declspec(allocate(".CRT$XIZ")) tCheckedInitialiser __xi_z[] = {0};
 __declspec(allocate(".CRT$XCA")) tInitialiser __xc_a[] = {0};
 __declspec(allocate(".CRT$XCZ")) tInitialiser __xc_z[] = {0};
 
-__declspec(dllimport) int __cdecl _initterm_e(tCheckedInitialiser* first, tCheckedInitialiser* last);
+__declspec(dllimport) int __cdecl _initterm_e(tCheckedInitialiser* first,
+                                              tCheckedInitialiser* last);
 __declspec(dllimport) void __cdecl _initterm(tInitialiser* first, tInitialiser* last);
 __declspec(dllimport) void __cdecl _set_app_type(int type);
 __declspec(dllimport) int __cdecl _configure_narrow_argv(int mode);

@@ -69,16 +69,18 @@ int wmain(int argc, wchar_t** argv) {
   printf("FILETYPE %lu\n", fixed->dwFileType);
 
   // The strings of the first language the translation table names, as Explorer picks them.
-  struct { WORD language, codePage; }* translation = NULL;
+  struct {
+    WORD language, codePage;
+  }* translation = NULL;
   if (!VerQueryValueW(block, L"\\VarFileInfo\\Translation", (void**)&translation, &length) ||
       length < sizeof *translation) {
     fprintf(stderr, "version_info: no translation table\n");
     return 1;
   }
   printf("Translation %04x%04x\n", translation->language, translation->codePage);
-  static const wchar_t* const names[] = {L"CompanyName", L"FileDescription", L"FileVersion",
-                                         L"InternalName", L"LegalCopyright",
-                                         L"OriginalFilename", L"ProductName", L"ProductVersion"};
+  static const wchar_t* const names[] = {L"CompanyName",  L"FileDescription", L"FileVersion",
+                                         L"InternalName", L"LegalCopyright",  L"OriginalFilename",
+                                         L"ProductName",  L"ProductVersion"};
   for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
     wchar_t query[96];
     swprintf(query, sizeof query / sizeof query[0], L"\\StringFileInfo\\%04x%04x\\%ls",

@@ -110,12 +110,14 @@ TEST(LoaderTest, AMissingComponentIsNamedOnceWithWhatToDo) {
     EXPECT_EQ(kTavStatusComponentNotFound, status);
   }
   const std::string written = testing::internal::GetCapturedStderr();
-  const std::string lead = "taviru: component 'taviru_missing_probe' not found: no " + file + " in ";
+  const std::string lead =
+      "taviru: component 'taviru_missing_probe' not found: no " + file + " in ";
   EXPECT_EQ(0u, written.find(lead)) << written;
   EXPECT_NE(std::string::npos,
             written.find(std::string(" (the platform layer's folder) and none in "
-                                     "TAVIRU_COMPONENT_PATH (") + searchPath + "); install it beside " +
-                         platformLayer + ", or set TAVIRU_COMPONENT_PATH to the folder that holds it\n"))
+                                     "TAVIRU_COMPONENT_PATH (") +
+                         searchPath + "); install it beside " + platformLayer +
+                         ", or set TAVIRU_COMPONENT_PATH to the folder that holds it\n"))
       << written;
   EXPECT_EQ(written.find('\n') + 1, written.size()) << "one line for both loads: " << written;
 }

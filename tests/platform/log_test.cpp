@@ -79,9 +79,7 @@ TEST(LogTest, LongMessagesAreKeptWhole) {
 }
 
 #if !defined(_WIN32)
-TEST(LogDeathTest, HaltEndsTheProcess) {
-  EXPECT_DEATH(kwHalt(), "kwHalt");
-}
+TEST(LogDeathTest, HaltEndsTheProcess) { EXPECT_DEATH(kwHalt(), "kwHalt"); }
 #endif
 
 TEST(LogTest, AnnouncementsReachStandardErrorOnlyWhenAskedFor) {
@@ -142,19 +140,19 @@ TEST(LogTest, TheSinkIsToldWithoutOpening) {
     const char* value;
     tLogSink sink;
   } cases[] = {
-      {nullptr, kLogSinkStandardError},
-      {"", kLogSinkStandardError},
-      {file.c_str(), kLogSinkFile},
-      {missing.c_str(), kLogSinkFile},
-      {dir.c_str(), kLogSinkNotRegular},
+    {nullptr, kLogSinkStandardError},
+    {"", kLogSinkStandardError},
+    {file.c_str(), kLogSinkFile},
+    {missing.c_str(), kLogSinkFile},
+    {dir.c_str(), kLogSinkNotRegular},
 #if defined(_WIN32)
-      {"NUL", kLogSinkDiscard},
-      {"CON", kLogSinkNotRegular},
-      {"\\\\.\\pipe\\zoraku-no-such-pipe", kLogSinkNotRegular},
+    {"NUL", kLogSinkDiscard},
+    {"CON", kLogSinkNotRegular},
+    {"\\\\.\\pipe\\zoraku-no-such-pipe", kLogSinkNotRegular},
 #else
-      {"/dev/null", kLogSinkDiscard},
-      {"/dev/zero", kLogSinkNotRegular},
-      {"/dev/ptmx", kLogSinkNotRegular},
+    {"/dev/null", kLogSinkDiscard},
+    {"/dev/zero", kLogSinkNotRegular},
+    {"/dev/ptmx", kLogSinkNotRegular},
 #endif
   };
   for (const tCase& c : cases) {
@@ -272,8 +270,7 @@ namespace {
 // inotify folds an event into an identical one not yet read, so count after every step.
 class tOpenCounter {
  public:
-  explicit tOpenCounter(const std::string& path)
-      : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+  explicit tOpenCounter(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     EXPECT_LE(0, fd_);
     EXPECT_LE(0, inotify_add_watch(fd_, path.c_str(), IN_OPEN)) << path;
   }

@@ -22,7 +22,8 @@ TEST(MemoryTest, CountsLiveBlocks) {
 }
 
 TEST(MemoryTest, ZeroFillFlag) {
-  unsigned char* p = static_cast<unsigned char*>(_memNewUsingCRT(64, kMemAllocationZeroFill, nullptr));
+  unsigned char* p =
+      static_cast<unsigned char*>(_memNewUsingCRT(64, kMemAllocationZeroFill, nullptr));
   ASSERT_NE(nullptr, p);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(0, p[i]);
   _memDelete(p);

@@ -25,8 +25,9 @@ TEST(TraceTest, CaptureSeesEveryCallWithItsArguments) {
   braskSetCheckAnswer(-1);
 
   ASSERT_EQ(7u, capture.calls.size());
-  const char* operations[] = {"evalCheck", "notificationAction", "continuationAction",
-                              "getInstance", "putPrefix", "putf", "endl"};
+  const char* operations[] = {"evalCheck",   "notificationAction", "continuationAction",
+                              "getInstance", "putPrefix",          "putf",
+                              "endl"};
   for (size_t i = 0; i < 7; ++i) EXPECT_EQ(operations[i], capture.calls[i].operation);
   EXPECT_EQ("warning", capture.calls[0].category);
   EXPECT_EQ("zoraku", capture.calls[0].component);

@@ -11,10 +11,9 @@ TEST(VersionTextTest, Texts) {
     unsigned long packed;
     const char* text;
   } cases[] = {
-      {0x0220C000, "2.2.0f0"},       // the library's current version
-      {0x01004404, "1.0.0a1028"},    // its oldest compatible version
-      {0x00000000, "0.0.0d0"},
-      {0x0310800A, "3.1.0b10"},
+      {0x0220C000, "2.2.0f0"},     // the library's current version
+      {0x01004404, "1.0.0a1028"},  // its oldest compatible version
+      {0x00000000, "0.0.0d0"},         {0x0310800A, "3.1.0b10"},
       {0xFFFFFFFF, "255.15.15f16383"},  // the longest text fills the 16-character buffer
   };
   for (const tCase& c : cases) {

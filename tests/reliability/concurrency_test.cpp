@@ -37,10 +37,10 @@ struct tConversion {
   tTimerTimeUnit unit;
 };
 const tConversion kConversions[] = {
-    {30, kTimerTimeUnitMilliseconds}, {1500, kTimerTimeUnitPicoseconds},
-    {7, kTimerTimeUnitNanoseconds},   {9999, kTimerTimeUnitMilliseconds},
+    {30, kTimerTimeUnitMilliseconds},    {1500, kTimerTimeUnitPicoseconds},
+    {7, kTimerTimeUnitNanoseconds},      {9999, kTimerTimeUnitMilliseconds},
     {12345, kTimerTimeUnitMicroseconds}, {2, kTimerTimeUnitSeconds},
-    {3, kTimerTimeUnitMinutes},       {uint64_t(7500000000u), kTimerTimeUnitNanoseconds},
+    {3, kTimerTimeUnitMinutes},          {uint64_t(7500000000u), kTimerTimeUnitNanoseconds},
 };
 
 struct tCounterAnswers {
@@ -114,8 +114,8 @@ bool work(int id, const tExpected& expected, const ztest::tScratchDir& scratch,
         return fail(std::string("a conversion on the ") + (which ? "safer" : "normal") +
                     " counter differs");
     }
-    volatile uint64_t sink = readCPUCounterValue_u64_ms() + readCPUCounterValue_u64_us() +
-                             readCPUCounterValue_u64_ns();
+    volatile uint64_t sink =
+        readCPUCounterValue_u64_ms() + readCPUCounterValue_u64_us() + readCPUCounterValue_u64_ns();
     (void)sink;
 
     tTimerTimeoutSpinPrecise timer(expected.maximumTimeout, 1, nullptr);
@@ -152,7 +152,8 @@ bool work(int id, const tExpected& expected, const ztest::tScratchDir& scratch,
 
     char digits[70];
     xitoa(digits, u64(0x123456789ABCDEFull + static_cast<uint64_t>(round)), 36);
-    if (static_cast<uint64_t>(xatou64(digits)) != 0x123456789ABCDEFull + static_cast<uint64_t>(round))
+    if (static_cast<uint64_t>(xatou64(digits)) !=
+        0x123456789ABCDEFull + static_cast<uint64_t>(round))
       return fail("a number text round trip differs");
 
     // Each thread has its own generator: a seed gives the same sequence on every thread.
@@ -195,7 +196,8 @@ TEST(Concurrency, ThreadsShareNothingButReadOnlyState) {
     answers.from64 = conversions64(c, false);
   }
   // The maximum worked out without the timer, which must not compute it before the threads.
-  expected.maximumTimeout = getSaferCPUCycleCounter()->convertToCycles(u32(30), kTimerTimeUnitMilliseconds);
+  expected.maximumTimeout =
+      getSaferCPUCycleCounter()->convertToCycles(u32(30), kTimerTimeUnitMilliseconds);
   ASSERT_NE(0u, expected.maximumTimeout);
   expected.listing = sortedListing(expected.directory);
   ASSERT_EQ(13u, expected.listing.size());  // ten files, a directory, '.' and '..'

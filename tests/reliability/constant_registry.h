@@ -22,8 +22,7 @@ namespace nConstantRegistry {
 
 using namespace nZORAK100;
 
-inline i32 answer(const void* bytes, u32 length, u32 type, u32* typeOut, uint8_t* data,
-                  u32* size) {
+inline i32 answer(const void* bytes, u32 length, u32 type, u32* typeOut, uint8_t* data, u32* size) {
   if (typeOut != nullptr) *typeOut = type;
   u32 room = *size;
   *size = length;
@@ -43,8 +42,8 @@ inline i32 openW(nOs::tRegistryRoot root, const tWChar*, u32 options, u32 access
   return openA(root, nullptr, options, access, key);
 }
 inline i32 queryA(nOs::tRegistryKey, const char*, u32* type, uint8_t* data, u32* size) {
-  return answer(kConstantDirectory, sizeof kConstantDirectory, nOs::kRegistryTypeText, type,
-                data, size);
+  return answer(kConstantDirectory, sizeof kConstantDirectory, nOs::kRegistryTypeText, type, data,
+                size);
 }
 inline i32 queryW(nOs::tRegistryKey, const tWChar* name, u32* type, uint8_t* data, u32* size) {
   if (name != nullptr && name[0] == 'N') {  // "NetworkConfigTimeout"

@@ -99,8 +99,8 @@ class HostileTree : public ::testing::Test {
 // ---- Names ---------------------------------------------------------------------------------
 
 TEST_F(HostileTree, NamesWithSpacesWildcardsAndOddBytesAllGoAndNothingBeside) {
-  std::vector<std::string> names = {"a b", " lead", "x.y.z", "no dot", "#hash", "%20", "-dash",
-                                    "[brackets]", "semi;colon"};
+  std::vector<std::string> names = {"a b", " lead", "x.y.z",      "no dot",    "#hash",
+                                    "%20", "-dash", "[brackets]", "semi;colon"};
 #if defined(_WIN32)
   names.push_back("caf\xE9");  // in the ANSI code page
 #else
@@ -411,7 +411,8 @@ unsigned long long race(tSwapRace& swaps, unsigned long long budget, Remove remo
     }
     if (*rounds == 1000 && swaps.swaps() == first) break;  // no swap works here: the test fails
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   unsigned long long made = swaps.swaps() - first;
   printf("[ race     ] %llu swaps, %d removals, %.2f s, %s\n", made, *rounds, seconds,
          *lost ? "an outside file was lost" : "nothing outside lost");
@@ -425,19 +426,22 @@ void raceTheRemoval(const ztest::tScratchDir& scratch, int chain, unsigned long 
   bool lost = false;
   int rounds = 0;
   int failures = 0;
-  unsigned long long made = race(swaps, budget, [&] {
-    tStatus status = 0;
-    u32 removed = removeDirectoryTree(text(scratch / "tree"), status);
-    // A swap seen by the walk may stop it (the link where a directory was listed is removed
-    // as the link, and the directory it then finds has moved): a failure, never a loss.
-    if (removed == 1) {
-      EXPECT_STATUS(0, status);
-    } else {
-      ++failures;
-      EXPECT_TRUE(status == kStatusFileOperationFailed || status == kStatusNotFound)
-          << ztest::statusText(status);
-    }
-  }, &lost, &rounds);
+  unsigned long long made = race(
+      swaps, budget,
+      [&] {
+        tStatus status = 0;
+        u32 removed = removeDirectoryTree(text(scratch / "tree"), status);
+        // A swap seen by the walk may stop it (the link where a directory was listed is removed
+        // as the link, and the directory it then finds has moved): a failure, never a loss.
+        if (removed == 1) {
+          EXPECT_STATUS(0, status);
+        } else {
+          ++failures;
+          EXPECT_TRUE(status == kStatusFileOperationFailed || status == kStatusNotFound)
+              << ztest::statusText(status);
+        }
+      },
+      &lost, &rounds);
   EXPECT_FALSE(lost) << "the removal deleted a file outside the tree";
   EXPECT_GE(made, budget);
   printf("[ race     ] %d of %d removals stopped by a swap\n", failures, rounds);
@@ -459,7 +463,8 @@ TEST_F(HostileTree, TheRaceDefeatsANaiveRemover) {
   tSwapRace swaps(scratch);
   bool lost = false;
   int rounds = 0;
-  race(swaps, kSwapBudget, [&] { removeNaively(scratch / "tree"); }, &lost, &rounds);
+  race(
+      swaps, kSwapBudget, [&] { removeNaively(scratch / "tree"); }, &lost, &rounds);
   EXPECT_TRUE(lost) << "the harness never redirected a naive remover";
 }
 #endif

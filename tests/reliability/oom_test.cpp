@@ -72,7 +72,8 @@ TEST(OutOfMemorySweep, WideStringGrowthAndCopies) {
 
 TEST(OutOfMemorySweep, ListCopiesAndAssignmentsKeepEveryEntry) {
   tVector<tString> source;
-  for (int i = 0; i < 12; ++i) ASSERT_TRUE(source.push_back(tString(std::string(30, 'a' + i).c_str())));
+  for (int i = 0; i < 12; ++i)
+    ASSERT_TRUE(source.push_back(tString(std::string(30, 'a' + i).c_str())));
   ztest::sweepAllocations("tVector<tString> copy assignment", [&](ztest::tAllocationFault& fault) {
     tVector<tString> target;
     ASSERT_TRUE(target.push_back(tString("first")));
@@ -162,7 +163,8 @@ void expectAppendedOrOutOfMemory(const ztest::tAllocationFault& fault, tStatus s
   } else {
     EXPECT_STATUS(before, status);
     EXPECT_EQ(kept + appended, text);
-    EXPECT_FALSE(fault.injected() && fault.persistent()) << "a failure that persists went unreported";
+    EXPECT_FALSE(fault.injected() && fault.persistent())
+        << "a failure that persists went unreported";
   }
 }
 
@@ -203,9 +205,11 @@ class tStoreFile {
   tStoreFile() : file_(scratch_ / "registry.reg"), environment_("ZORAKU_REGISTRY", file_.c_str()) {
     std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
     for (const char* view : {"", "WOW6432Node\\"}) {
-      text += std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\") + view + "Corvane\\Common\\Installer]\r\n";
+      text +=
+          std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\") + view + "Corvane\\Common\\Installer]\r\n";
       text += "\"ORVDIR\"=\"" + escaped() + "\"\r\n\"ORVSHAREDDIR\"=\"" + escaped() + "\"\r\n\r\n";
-      text += std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\") + view + "Corvane\\Quellix\\CurrentVersion]\r\n";
+      text += std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\") + view +
+              "Corvane\\Quellix\\CurrentVersion]\r\n";
       text += "\"Path\"=\"" + escaped() + "\"\r\n\"NetworkConfigTimeout\"=dword:00001234\r\n\r\n";
     }
     scratch_.makeFile("registry.reg", text);
@@ -229,26 +233,28 @@ TEST(OutOfMemorySweep, ConfigurationStoreQueriesFailCleanly) {
   tStoreFile store;
   const std::string kept = "kept: ";
   for (const tNarrowCase& c : kNarrowForms) {
-    ztest::sweepAllocations(std::string(c.name) + " over the store", [&](ztest::tAllocationFault& fault) {
-      tString directory(kept.c_str());
-      tStatus status = 0;
-      fault.arm();
-      c.form(directory, status);
-      fault.disarm();
-      expectAppendedOrOutOfMemory(fault, status, 0, narrow(directory), kept,
-                                  std::string(kDirectoryText), false);
-    });
+    ztest::sweepAllocations(std::string(c.name) + " over the store",
+                            [&](ztest::tAllocationFault& fault) {
+                              tString directory(kept.c_str());
+                              tStatus status = 0;
+                              fault.arm();
+                              c.form(directory, status);
+                              fault.disarm();
+                              expectAppendedOrOutOfMemory(fault, status, 0, narrow(directory), kept,
+                                                          std::string(kDirectoryText), false);
+                            });
   }
   for (const tWideCase& c : kWideForms) {
-    ztest::sweepAllocations(std::string(c.name) + " over the store", [&](ztest::tAllocationFault& fault) {
-      tWString directory = wideOf(kept);
-      tStatus status = 0;
-      fault.arm();
-      c.form(directory, status);
-      fault.disarm();
-      expectAppendedOrOutOfMemory(fault, status, 0, units(directory), u16(kept),
-                                  directoryUnits(), false);
-    });
+    ztest::sweepAllocations(std::string(c.name) + " over the store",
+                            [&](ztest::tAllocationFault& fault) {
+                              tWString directory = wideOf(kept);
+                              tStatus status = 0;
+                              fault.arm();
+                              c.form(directory, status);
+                              fault.disarm();
+                              expectAppendedOrOutOfMemory(fault, status, 0, units(directory),
+                                                          u16(kept), directoryUnits(), false);
+                            });
   }
   ztest::sweepAllocations("copyOrvDirName over the store", [](ztest::tAllocationFault& fault) {
     char buffer[128];
@@ -268,14 +274,14 @@ TEST(OutOfMemorySweep, ConfigurationStoreQueriesFailCleanly) {
       }
     }
   });
-  ztest::sweepAllocations("getNetworkConfigTimeoutMilliseconds over the store",
-                          [](ztest::tAllocationFault& fault) {
-    fault.arm();
-    u32 timeout = getNetworkConfigTimeoutMilliseconds(77);
-    fault.disarm();
-    // The value, or the default on any failure; never anything else.
-    EXPECT_TRUE(timeout == 0x1234 || (timeout == 77 && fault.injected())) << timeout;
-  });
+  ztest::sweepAllocations(
+      "getNetworkConfigTimeoutMilliseconds over the store", [](ztest::tAllocationFault& fault) {
+        fault.arm();
+        u32 timeout = getNetworkConfigTimeoutMilliseconds(77);
+        fault.disarm();
+        // The value, or the default on any failure; never anything else.
+        EXPECT_TRUE(timeout == 0x1234 || (timeout == 77 && fault.injected())) << timeout;
+      });
   ztest::sweepAllocations("diagnoseConfigurationStore", [](ztest::tAllocationFault& fault) {
     u32 line = 9, column = 9;
     fault.arm();
@@ -311,32 +317,33 @@ TEST(OutOfMemorySweep, ListingKeepsTheCallersEntriesAndReportsOutOfMemory) {
   for (i32 flags : {0, 1}) {
     std::set<std::string> expected;
     for (const std::string& f : files) expected.insert(flags ? f : scratch.path() + "/" + f);
-    ztest::sweepAllocations(flags ? "getFilenamesInDirectory, names" : "getFilenamesInDirectory, paths",
-                            [&](ztest::tAllocationFault& fault) {
-      tString directory(scratch.path().c_str());
-      tString pattern("*.txt");
-      tVector<tString> names;
-      for (const std::string& b : before) ASSERT_TRUE(names.push_back(tString(b.c_str())));
-      tStatus status = 0;
-      fault.arm();
-      getFilenamesInDirectory(directory, pattern, names, status, flags);
-      fault.disarm();
-      ASSERT_GE(names.size(), before.size());
-      for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i], narrow(names[i]));
-      std::set<std::string> found;
-      for (size_t i = before.size(); i < names.size(); ++i) {
-        std::string entry = narrow(names[i]);
-        EXPECT_EQ(1u, expected.count(entry)) << "not an entry of the directory: " << entry;
-        EXPECT_TRUE(found.insert(entry).second) << "listed twice: " << entry;
-      }
-      if (status == kStatusOutOfMemory) {
-        EXPECT_TRUE(fault.injected());
-      } else {
-        EXPECT_STATUS(0, status);
-        EXPECT_EQ(expected, found);
-        EXPECT_FALSE(fault.injected() && fault.persistent());
-      }
-    });
+    ztest::sweepAllocations(
+        flags ? "getFilenamesInDirectory, names" : "getFilenamesInDirectory, paths",
+        [&](ztest::tAllocationFault& fault) {
+          tString directory(scratch.path().c_str());
+          tString pattern("*.txt");
+          tVector<tString> names;
+          for (const std::string& b : before) ASSERT_TRUE(names.push_back(tString(b.c_str())));
+          tStatus status = 0;
+          fault.arm();
+          getFilenamesInDirectory(directory, pattern, names, status, flags);
+          fault.disarm();
+          ASSERT_GE(names.size(), before.size());
+          for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(before[i], narrow(names[i]));
+          std::set<std::string> found;
+          for (size_t i = before.size(); i < names.size(); ++i) {
+            std::string entry = narrow(names[i]);
+            EXPECT_EQ(1u, expected.count(entry)) << "not an entry of the directory: " << entry;
+            EXPECT_TRUE(found.insert(entry).second) << "listed twice: " << entry;
+          }
+          if (status == kStatusOutOfMemory) {
+            EXPECT_TRUE(fault.injected());
+          } else {
+            EXPECT_STATUS(0, status);
+            EXPECT_EQ(expected, found);
+            EXPECT_FALSE(fault.injected() && fault.persistent());
+          }
+        });
   }
 }
 

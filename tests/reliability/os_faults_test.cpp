@@ -81,11 +81,11 @@ int openDescriptors() {
 // ---- The countdown ------------------------------------------------------------------------
 
 struct tCountdown {
-  unsigned failAt = 0;   // the call number that fails; 0: none
-  u32 error = 0;         // what it answers
-  unsigned calls = 0;    // calls of the run so far (of `only`, when it names an entry)
-  std::string only;      // the one entry that counts and fails; empty: every entry
-  std::string failed;    // the entry that failed
+  unsigned failAt = 0;  // the call number that fails; 0: none
+  u32 error = 0;        // what it answers
+  unsigned calls = 0;   // calls of the run so far (of `only`, when it names an entry)
+  std::string only;     // the one entry that counts and fails; empty: every entry
+  std::string failed;   // the entry that failed
   // Calls that change the file system after the failure.
   unsigned changesAfter = 0;
   // Every entry that was made to fail since the last clearFired, by its own name (a wide
@@ -135,13 +135,16 @@ std::map<std::string, std::map<u32, unsigned>> gSwept;
 
 template <class Table>
 struct tSeamRun {
-  static Table real;           // what the wrappers call through to
-  static const char* seam;     // the name the report gives the seam
+  static Table real;        // what the wrappers call through to
+  static const char* seam;  // the name the report gives the seam
   static const tSeamRows* rows;
 };
-template <class Table> Table tSeamRun<Table>::real;
-template <class Table> const char* tSeamRun<Table>::seam;
-template <class Table> const tSeamRows* tSeamRun<Table>::rows;
+template <class Table>
+Table tSeamRun<Table>::real;
+template <class Table>
+const char* tSeamRun<Table>::seam;
+template <class Table>
+const tSeamRows* tSeamRun<Table>::rows;
 
 template <class R>
 R failure(u32 error) {
@@ -245,8 +248,9 @@ class tSeamFaults {
 // of that entry for N = 1, 2, ... until a run makes fewer than N calls of it. check() answers
 // after each run; a sweep in which nothing failed at all fails.
 template <class Table>
-void sweepSeam(const std::string& what, const tSeamRows& rows, const std::function<void()>& run,
-               const std::function<void()>& check = [] {}) {
+void sweepSeam(
+    const std::string& what, const tSeamRows& rows, const std::function<void()>& run,
+    const std::function<void()>& check = [] {}) {
   unsigned fired = 0;
   for (const char* entry : nOs::tSeam<Table>::kNames) {
     for (u32 error : rows.at(entry).errors) {
@@ -275,9 +279,9 @@ void sweepSeam(const std::string& what, const tSeamRows& rows, const std::functi
 
 // The errors each sweep answers with: refused access, no memory, an entry that is gone, a
 // general failure, a link where a directory was listed, and no directory at all.
-const u32 kFsErrors[] = {nOs::kFsErrorAccessDenied,     nOs::kFsErrorNotEnoughMemory,
-                         nOs::kFsErrorFileNotFound,     nOs::kFsErrorGeneral,
-                         nOs::kFsErrorStoppedOnLink,    nOs::kFsErrorNotADirectory,
+const u32 kFsErrors[] = {nOs::kFsErrorAccessDenied,    nOs::kFsErrorNotEnoughMemory,
+                         nOs::kFsErrorFileNotFound,    nOs::kFsErrorGeneral,
+                         nOs::kFsErrorStoppedOnLink,   nOs::kFsErrorNotADirectory,
                          nOs::kFsErrorTooManyOpenFiles};
 const std::vector<u32> kFsCodes(std::begin(kFsErrors), std::end(kFsErrors));
 
@@ -363,7 +367,6 @@ class tFsFaults {
   tSeamFaults<nOs::tFsCalls> faults_;
 };
 
-
 // The status of a directory that cannot be searched, opened or read, in the listing and the
 // tree walk alike.
 // No descriptor left is no missing entry.
@@ -442,8 +445,8 @@ TEST_F(OsFaultSweep, ListingReportsNotFoundAndKeepsWhatItAppended) {
     } else if (gCountdown.failed == "findFirstA") {
       // Nothing matches: no change; no memory: out of memory (as in the tree walk); any other
       // reason: not found. Nothing appended either way.
-      EXPECT_STATUS(gCountdown.error == nOs::kFsErrorFileNotFound ? 0 : readStatus(gCountdown.error),
-                    status);
+      EXPECT_STATUS(
+          gCountdown.error == nOs::kFsErrorFileNotFound ? 0 : readStatus(gCountdown.error), status);
       EXPECT_TRUE(got.empty());
     } else {
       // The walk broke off: what came before stays, in the OS's order.
@@ -468,8 +471,8 @@ TEST_F(OsFaultSweep, WideListingReportsNotFoundAndKeepsWhatItAppended) {
       EXPECT_STATUS(3, status);
       EXPECT_EQ(4u, names.size());
     } else if (gCountdown.failed == "findFirstW") {
-      EXPECT_STATUS(gCountdown.error == nOs::kFsErrorFileNotFound ? 3 : readStatus(gCountdown.error),
-                    status);
+      EXPECT_STATUS(
+          gCountdown.error == nOs::kFsErrorFileNotFound ? 3 : readStatus(gCountdown.error), status);
       EXPECT_EQ(0u, names.size());
     } else {
       ASSERT_EQ("findNextW", gCountdown.failed);
@@ -547,9 +550,9 @@ void sweepPathQueriesAndSingleChanges(const ztest::tScratchDir& scratch, const c
     // The creation refused for another reason, or the check after "already exists" found no
     // entry: an error. Otherwise the existing directory is no error.
     if (gCountdown.fired()) {
-      EXPECT_STATUS(gCountdown.failed == "createDirectory" ? kStatusFileOperationFailed
-                                                           : kStatusNotFound,
-                    status);
+      EXPECT_STATUS(
+          gCountdown.failed == "createDirectory" ? kStatusFileOperationFailed : kStatusNotFound,
+          status);
     } else {
       EXPECT_STATUS(0, status);
     }
@@ -592,8 +595,8 @@ TEST_F(OsFaultSweep, PathQueriesAndSingleChanges) {
 TEST_F(OsFaultSweep, WidePathQueriesAndSingleChanges) {
   tFsFaults faults;
   sweepPathQueriesAndSingleChanges<tWString>(scratch, "wide");
-  expectWideEntriesSwept({"queryAttributesW", "isLinkW", "createDirectoryW", "removeDirectoryW",
-                          "deleteFileW"});
+  expectWideEntriesSwept(
+      {"queryAttributesW", "isLinkW", "createDirectoryW", "removeDirectoryW", "deleteFileW"});
 }
 
 // ---- Tree removal ------------------------------------------------------------------------
@@ -649,14 +652,13 @@ void sweepTreeRemoval(const ztest::tScratchDir& scratch, const char* width) {
     if (!gCountdown.fired()) {
       EXPECT_EQ(1u, removed);
     }
-    if (gCountdown.fired() && isReportedError(gCountdown.error) &&
-        !isQuestion(gCountdown.failed)) {
+    if (gCountdown.fired() && isReportedError(gCountdown.error) && !isQuestion(gCountdown.failed)) {
       // A refusal is reported, and nothing is removed after it; a directory that could not
       // be opened for want of access is only tried once more, as an empty directory.
       EXPECT_LT(status, 0);
       const std::string& f = gCountdown.failed;
-      const bool retried = gCountdown.error == nOs::kFsErrorAccessDenied &&
-                           (f == "walkOpenTop" || f == "walkOpen");
+      const bool retried =
+          gCountdown.error == nOs::kFsErrorAccessDenied && (f == "walkOpenTop" || f == "walkOpen");
       EXPECT_EQ(retried ? 1u : 0u, gCountdown.changesAfter) << "the walk went on after " << f;
       if (f == "walkOpenTop" || f == "walkOpen" || f == "walkRead" || f == "walkIdentity" ||
           f == "walkOpenParent" || f == "queryAttributes") {
@@ -676,8 +678,8 @@ TEST_F(OsFaultSweep, TreeRemovalStopsAtTheFirstReportedFailure) {
 TEST_F(OsFaultSweep, WideTreeRemovalStopsAtTheFirstReportedFailure) {
   tFsFaults faults;
   sweepTreeRemoval<tWString>(scratch, "wide");
-  expectWideEntriesSwept({"queryAttributesW", "isRootDirectoryW", "checkRemovableW",
-                          "walkOpenTopW", "removeDirectoryW"});
+  expectWideEntriesSwept({"queryAttributesW", "isRootDirectoryW", "checkRemovableW", "walkOpenTopW",
+                          "removeDirectoryW"});
 }
 
 // A link to a directory outside: on Windows made as the suites make links (under Wine by the
@@ -749,8 +751,8 @@ TEST_F(OsFaultSweep, DryRunRemovesNothingAndStopsAtTheFirstReportedFailure) {
     // A directory that cannot be opened for want of access is counted as the empty
     // directory the removal would take; any other reported error stops the dry run.
     const std::string& f = gCountdown.failed;
-    const bool unread = gCountdown.error == nOs::kFsErrorAccessDenied &&
-                        (f == "walkOpenTop" || f == "walkOpen");
+    const bool unread =
+        gCountdown.error == nOs::kFsErrorAccessDenied && (f == "walkOpenTop" || f == "walkOpen");
     if (gCountdown.fired() && isReportedError(gCountdown.error) && !isQuestion(f) && !unread) {
       EXPECT_LT(status, 0) << f;
       EXPECT_EQ(failures.status, status);
@@ -922,9 +924,11 @@ class tRegistryFaults {
     snprintf(timeout, sizeof timeout, "%08x", static_cast<unsigned>(kTimeout));
     std::string text = "Windows Registry Editor Version 5.00\n\n";
     for (const char* view : {"", "WOW6432Node\\"}) {
-      text += std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\") + view + "Corvane\\Common\\Installer]\n";
+      text +=
+          std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\") + view + "Corvane\\Common\\Installer]\n";
       text += "\"ORVDIR\"=\"" + value + "\"\n\"ORVSHAREDDIR\"=\"" + value + "\"\n";
-      text += std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\") + view + "Corvane\\Quellix\\CurrentVersion]\n";
+      text += std::string("[HKEY_LOCAL_MACHINE\\SOFTWARE\\") + view +
+              "Corvane\\Quellix\\CurrentVersion]\n";
       text += "\"Path\"=\"" + value + "\"\n\"NetworkConfigTimeout\"=dword:" + timeout + "\n";
     }
     scratch_.makeFile("registry.reg", text);
@@ -966,9 +970,9 @@ TEST(OsFaultSweepRegistry, StringFormsReportNotFoundAndKeepTheString) {
   tRegistryFaults faults;
   typedef void (*tNarrow)(tString&, tStatus&);
   typedef void (*tWide)(tWString&, tStatus&);
-  for (tNarrow form : {static_cast<tNarrow>(getOrvDirectoryName),
-                       static_cast<tNarrow>(getOrvSharedDirectoryName),
-                       static_cast<tNarrow>(getQuellixDirectoryName)}) {
+  for (tNarrow form :
+       {static_cast<tNarrow>(getOrvDirectoryName), static_cast<tNarrow>(getOrvSharedDirectoryName),
+        static_cast<tNarrow>(getQuellixDirectoryName)}) {
     sweepRegistry("narrow string form", [&] {
       tString directory("kept:");
       tStatus status = 9;
@@ -982,16 +986,16 @@ TEST(OsFaultSweepRegistry, StringFormsReportNotFoundAndKeepTheString) {
       }
     });
   }
-  for (tWide form : {static_cast<tWide>(getOrvDirectoryName),
-                     static_cast<tWide>(getOrvShared32DirectoryName),
-                     static_cast<tWide>(getQuellix32DirectoryName)}) {
+  for (tWide form :
+       {static_cast<tWide>(getOrvDirectoryName), static_cast<tWide>(getOrvShared32DirectoryName),
+        static_cast<tWide>(getQuellix32DirectoryName)}) {
     sweepRegistry("wide string form", [&] {
       tWString directory = wideOf("kept:");
       tStatus status = 0;
       form(directory, status);
       EXPECT_STATUS(readFailed() ? kStatusNotFound : 0, status);
-      EXPECT_TRUE(directory == wideOf(readFailed() ? std::string("kept:")
-                                                         : std::string("kept:") + kDirectory));
+      EXPECT_TRUE(directory ==
+                  wideOf(readFailed() ? std::string("kept:") : std::string("kept:") + kDirectory));
     });
   }
 }
@@ -1072,8 +1076,7 @@ TEST(OsFaultSweepEntry, AnUnknownModuleNameIsLoggedAsUnknown) {
 #else
   void* module = reinterpret_cast<void*>(&refusingMain);
 #endif
-  const nFrame::tModuleDescriptor descriptor = {"zoraku.dll", "identity", "kwMain",
-                                                refusingMain};
+  const nFrame::tModuleDescriptor descriptor = {"zoraku.dll", "identity", "kwMain", refusingMain};
   nTAVIRU100::tavLogSetCapture(discardLog, nullptr);
   tSeamFaults<nOs::tEntryCalls> faults(nOs::entryCalls(), "entry", kEntryRows);
   sweepSeam<nOs::tEntryCalls>("runModuleEntry", kEntryRows, [&] {
@@ -1194,7 +1197,6 @@ class tSweepReport : public ::testing::Environment {
     }
   }
 };
-::testing::Environment* const gSweepReport =
-    ::testing::AddGlobalTestEnvironment(new tSweepReport);
+::testing::Environment* const gSweepReport = ::testing::AddGlobalTestEnvironment(new tSweepReport);
 
 }  // namespace

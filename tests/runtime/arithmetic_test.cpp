@@ -49,7 +49,10 @@ void refDivMod(tWide n, tWide d, tWide* q, tWide* r) {
     rest.lo = rest.lo << 1 | ((bit >= 32 ? n.hi >> (bit - 32) : n.lo >> bit) & 1);
     if (!refLess(rest, d)) {
       rest = refSub(rest, d);
-      if (bit >= 32) quotient.hi |= 1u << (bit - 32); else quotient.lo |= 1u << bit;
+      if (bit >= 32)
+        quotient.hi |= 1u << (bit - 32);
+      else
+        quotient.lo |= 1u << bit;
     }
   }
   *q = quotient;
@@ -94,7 +97,10 @@ void helperAullshr() __asm__("__aullshr");
 }
 uint64_t callShift(void (*helper)(), uint64_t value, unsigned count) {
   uint64_t result;
-  __asm__ volatile("call *%3" : "=A"(result) : "A"(value), "c"(count), "r"(helper) : "cc", "memory");
+  __asm__ volatile("call *%3"
+                   : "=A"(result)
+                   : "A"(value), "c"(count), "r"(helper)
+                   : "cc", "memory");
   return result;
 }
 #endif
@@ -107,13 +113,12 @@ bool probeKeepsRegisters(uint64_t size) {
   register uint64_t r8 __asm__("r8") = 0x3333333333333333ull;
   register uint64_t r9 __asm__("r9") = 0x4444444444444444ull;
   __asm__ volatile("movq %%rsp, %[before]\n\tcallq *%[probe]\n\tmovq %%rsp, %[after]"
-                   : [before] "=&r"(before), [after] "=&r"(after), "+a"(rax), "+c"(rcx),
-                     "+d"(rdx), "+r"(r8), "+r"(r9)
+                   : [before] "=&r"(before), [after] "=&r"(after), "+a"(rax), "+c"(rcx), "+d"(rdx),
+                     "+r"(r8), "+r"(r9)
                    : [probe] "r"(&helperChkstk)
                    : "r10", "r11", "cc", "memory");
   return before == after && rax == size && rcx == 0x1111111111111111ull &&
-         rdx == 0x2222222222222222ull && r8 == 0x3333333333333333ull &&
-         r9 == 0x4444444444444444ull;
+         rdx == 0x2222222222222222ull && r8 == 0x3333333333333333ull && r9 == 0x4444444444444444ull;
 }
 #endif
 
@@ -124,9 +129,9 @@ void check(bool ok, const char* what, uint64_t a, uint64_t b, uint64_t got, uint
   ++gChecks;
   if (ok) return;
   if (++gFailures <= 20) {
-    printf("FAIL %s a=0x%08x%08x b=0x%08x%08x got=0x%08x%08x want=0x%08x%08x\n", what,
-           split(a).hi, split(a).lo, split(b).hi, split(b).lo, split(got).hi, split(got).lo,
-           split(want).hi, split(want).lo);
+    printf("FAIL %s a=0x%08x%08x b=0x%08x%08x got=0x%08x%08x want=0x%08x%08x\n", what, split(a).hi,
+           split(a).lo, split(b).hi, split(b).lo, split(got).hi, split(got).lo, split(want).hi,
+           split(want).lo);
   }
 }
 #define CHECK_EQ(what, a, b, got, want) \
@@ -216,7 +221,8 @@ __attribute__((noinline)) uint32_t deepFrame(uint32_t seed) {
   unsigned char block[256 * 1024];
   __asm__ volatile("" : : "r"(block) : "memory");  // the whole block is the frame's
   block[0] = static_cast<unsigned char>(seed);
-  for (uint32_t i = sizeof block - 1; i >= 4093; i -= 4093) block[i] = static_cast<unsigned char>(i);
+  for (uint32_t i = sizeof block - 1; i >= 4093; i -= 4093)
+    block[i] = static_cast<unsigned char>(i);
   __asm__ volatile("" : : "r"(block) : "memory");
   return block[0] + block[sizeof block - 1];
 }
@@ -241,11 +247,28 @@ int main() {
     }
   }
 #endif
-  const uint64_t edges[] = {0, 1, 2, 3, 7, 10, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
-                            0x100000000ull, 0x100000001ull, 0x1FFFFFFFFull, 0xFFFFFFFF00000000ull,
-                            0x123456789ABCDEF0ull, 0x8000000000000000ull, 0x7FFFFFFFFFFFFFFFull,
-                            0xFFFFFFFFFFFFFFFEull, 0xFFFFFFFFFFFFFFFFull, 0x00000001FFFFFFFFull,
-                            0x80000000FFFFFFFFull, 0xFFFFFFFF80000000ull, 1000000007ull,
+  const uint64_t edges[] = {0,
+                            1,
+                            2,
+                            3,
+                            7,
+                            10,
+                            0x7FFFFFFF,
+                            0x80000000,
+                            0xFFFFFFFF,
+                            0x100000000ull,
+                            0x100000001ull,
+                            0x1FFFFFFFFull,
+                            0xFFFFFFFF00000000ull,
+                            0x123456789ABCDEF0ull,
+                            0x8000000000000000ull,
+                            0x7FFFFFFFFFFFFFFFull,
+                            0xFFFFFFFFFFFFFFFEull,
+                            0xFFFFFFFFFFFFFFFFull,
+                            0x00000001FFFFFFFFull,
+                            0x80000000FFFFFFFFull,
+                            0xFFFFFFFF80000000ull,
+                            1000000007ull,
                             3000000000ull * 7};
   const int count = sizeof edges / sizeof edges[0];
   for (int i = 0; i < count; ++i) {

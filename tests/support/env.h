@@ -11,7 +11,10 @@ inline void setEnvironment(const char* name, const char* value) {
 #if defined(_WIN32)
   _putenv_s(name, value != nullptr ? value : "");
 #else
-  if (value != nullptr) setenv(name, value, 1); else unsetenv(name);
+  if (value != nullptr)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
 #endif
 }
 

@@ -22,7 +22,8 @@ std::string tempRoot() {
   char buffer[MAX_PATH + 1];
   DWORD n = GetTempPathA(sizeof buffer, buffer);
   std::string root = (n > 0 && n < sizeof buffer) ? std::string(buffer, n) : std::string("C:\\");
-  for (char& c : root) if (c == '\\') c = '/';
+  for (char& c : root)
+    if (c == '\\') c = '/';
   while (root.size() > 3 && root.back() == '/') root.pop_back();
   return root;
 #else

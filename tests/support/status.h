@@ -18,9 +18,9 @@ inline std::string statusText(long status) {
 inline ::testing::AssertionResult statusEquals(const char* expectedExpr, const char* actualExpr,
                                                long expected, long actual) {
   if (expected == actual) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << actualExpr << " is " << statusText(actual)
-                                       << ", expected " << expectedExpr << " = "
-                                       << statusText(expected);
+  return ::testing::AssertionFailure()
+         << actualExpr << " is " << statusText(actual) << ", expected " << expectedExpr << " = "
+         << statusText(expected);
 }
 
 }  // namespace ztest

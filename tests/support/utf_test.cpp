@@ -17,13 +17,12 @@ typedef std::vector<uint8_t> tBytes;
 
 tBytes bytesOf(const std::string& text) { return tBytes(text.begin(), text.end()); }
 
-const tBrokenInput kRules[] = {kStopAtBroken, kReplaceBroken, kKeepSurrogates,
-                               kEscapeBrokenBytes};
+const tBrokenInput kRules[] = {kStopAtBroken, kReplaceBroken, kKeepSurrogates, kEscapeBrokenBytes};
 const char* const kRuleNames[] = {"stop", "replace", "keep", "escape"};
 
 tUnits toUtf16(const tBytes& text, tBrokenInput broken, size_t* read = nullptr) {
-  tConverted counted = utf16FromUtf8(text.data(), text.size(), static_cast<uint16_t*>(nullptr),
-                                     0, broken);
+  tConverted counted =
+      utf16FromUtf8(text.data(), text.size(), static_cast<uint16_t*>(nullptr), 0, broken);
   tUnits out(counted.written, 0xEEEE);
   tConverted converted = utf16FromUtf8(text.data(), text.size(), out.data(), out.size(), broken);
   EXPECT_EQ(counted.read, converted.read);
@@ -53,30 +52,64 @@ TEST(Utf8ToUtf16, EachRuleForEachKindOfBrokenInput) {
     tUnits replaced, kept, escaped;
   };
   const tCase cases[] = {
-      {"well-formed", "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", 10,
-       {'a', 0xE9, 0x65E5, 0xD83D, 0xDE00}, {'a', 0xE9, 0x65E5, 0xD83D, 0xDE00},
+      {"well-formed",
+       "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80",
+       10,
+       {'a', 0xE9, 0x65E5, 0xD83D, 0xDE00},
+       {'a', 0xE9, 0x65E5, 0xD83D, 0xDE00},
        {'a', 0xE9, 0x65E5, 0xD83D, 0xDE00}},
       {"stray continuation byte", "\x80", 0, {kFFFD}, {kFFFD}, {0xDC80}},
       {"byte that is never UTF-8", "x\xFF", 1, {'x', kFFFD}, {'x', kFFFD}, {'x', 0xDCFF}},
       {"cut short at the end", "a\xC3", 1, {'a', kFFFD}, {'a', kFFFD}, {'a', 0xDCC3}},
-      {"cut short by ASCII", "\xE6\x97x", 0, {kFFFD, kFFFD, 'x'}, {kFFFD, kFFFD, 'x'},
+      {"cut short by ASCII",
+       "\xE6\x97x",
+       0,
+       {kFFFD, kFFFD, 'x'},
+       {kFFFD, kFFFD, 'x'},
        {0xDCE6, 0xDC97, 'x'}},
       {"bad continuation", "\xC3\x28", 0, {kFFFD, '('}, {kFFFD, '('}, {0xDCC3, '('}},
       {"overlong '/'", "\xC0\xAF", 0, {kFFFD, kFFFD}, {kFFFD, kFFFD}, {0xDCC0, 0xDCAF}},
-      {"overlong three bytes", "\xE0\x80\xAF", 0, {kFFFD, kFFFD, kFFFD}, {kFFFD, kFFFD, kFFFD},
+      {"overlong three bytes",
+       "\xE0\x80\xAF",
+       0,
+       {kFFFD, kFFFD, kFFFD},
+       {kFFFD, kFFFD, kFFFD},
        {0xDCE0, 0xDC80, 0xDCAF}},
-      {"encoded high surrogate", "\xED\xA0\x80", 0, {kFFFD, kFFFD, kFFFD}, {0xD800},
+      {"encoded high surrogate",
+       "\xED\xA0\x80",
+       0,
+       {kFFFD, kFFFD, kFFFD},
+       {0xD800},
        {0xDCED, 0xDCA0, 0xDC80}},
-      {"encoded low surrogate", "z\xED\xB3\xBF", 1, {'z', kFFFD, kFFFD, kFFFD}, {'z', 0xDCFF},
+      {"encoded low surrogate",
+       "z\xED\xB3\xBF",
+       1,
+       {'z', kFFFD, kFFFD, kFFFD},
+       {'z', 0xDCFF},
        {'z', 0xDCED, 0xDCB3, 0xDCBF}},
-      {"encoded pair stays two units", "\xED\xA0\xBD\xED\xB8\x80", 0,
-       {kFFFD, kFFFD, kFFFD, kFFFD, kFFFD, kFFFD}, {0xD83D, 0xDE00},
+      {"encoded pair stays two units",
+       "\xED\xA0\xBD\xED\xB8\x80",
+       0,
+       {kFFFD, kFFFD, kFFFD, kFFFD, kFFFD, kFFFD},
+       {0xD83D, 0xDE00},
        {0xDCED, 0xDCA0, 0xDCBD, 0xDCED, 0xDCB8, 0xDC80}},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", 0, {kFFFD, kFFFD, kFFFD, kFFFD},
-       {kFFFD, kFFFD, kFFFD, kFFFD}, {0xDCF4, 0xDC90, 0xDC80, 0xDC80}},
-      {"lead byte past F4", "\xF5\x80\x80\x80", 0, {kFFFD, kFFFD, kFFFD, kFFFD},
-       {kFFFD, kFFFD, kFFFD, kFFFD}, {0xDCF5, 0xDC80, 0xDC80, 0xDC80}},
-      {"zero byte is a character", std::string("a\0b", 3), 3, {'a', 0, 'b'}, {'a', 0, 'b'},
+      {"above U+10FFFF",
+       "\xF4\x90\x80\x80",
+       0,
+       {kFFFD, kFFFD, kFFFD, kFFFD},
+       {kFFFD, kFFFD, kFFFD, kFFFD},
+       {0xDCF4, 0xDC90, 0xDC80, 0xDC80}},
+      {"lead byte past F4",
+       "\xF5\x80\x80\x80",
+       0,
+       {kFFFD, kFFFD, kFFFD, kFFFD},
+       {kFFFD, kFFFD, kFFFD, kFFFD},
+       {0xDCF5, 0xDC80, 0xDC80, 0xDC80}},
+      {"zero byte is a character",
+       std::string("a\0b", 3),
+       3,
+       {'a', 0, 'b'},
+       {'a', 0, 'b'},
        {'a', 0, 'b'}},
   };
   for (const tCase& c : cases) {
@@ -104,32 +137,54 @@ TEST(Utf16ToUtf8, EachRuleForEachKindOfBrokenInput) {
     std::string replaced, kept, escaped;
   };
   const tCase cases[] = {
-      {"well-formed", {'a', 0xE9, 0x65E5, 0xD83D, 0xDE00}, 5,
-       "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80",
+      {"well-formed",
+       {'a', 0xE9, 0x65E5, 0xD83D, 0xDE00},
+       5,
+       "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80",
+       "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80",
        "a\xC3\xA9\xE6\x97\xA5\xF0\x9F\x98\x80"},
       {"lone high surrogate", {0xD800}, 0, "\xEF\xBF\xBD", "\xED\xA0\x80", "\xED\xA0\x80"},
-      {"high surrogate at the end", {'a', 0xD83D}, 1, "a\xEF\xBF\xBD", "a\xED\xA0\xBD",
+      {"high surrogate at the end",
+       {'a', 0xD83D},
+       1,
+       "a\xEF\xBF\xBD",
+       "a\xED\xA0\xBD",
        "a\xED\xA0\xBD"},
       {"lone low surrogate", {0xDC00}, 0, "\xEF\xBF\xBD", "\xED\xB0\x80", "\xED\xB0\x80"},
       {"an escaped byte", {'b', 0xDCFF}, 1, "b\xEF\xBF\xBD", "b\xED\xB3\xBF", "b\xFF"},
       {"the lowest escaped byte", {0xDC80}, 0, "\xEF\xBF\xBD", "\xED\xB2\x80", "\x80"},
       {"below the escaped bytes", {0xDC7F}, 0, "\xEF\xBF\xBD", "\xED\xB1\xBF", "\xED\xB1\xBF"},
       {"above the escaped bytes", {0xDD00}, 0, "\xEF\xBF\xBD", "\xED\xB4\x80", "\xED\xB4\x80"},
-      {"pair in the wrong order", {0xDE00, 0xD83D}, 0, "\xEF\xBF\xBD\xEF\xBF\xBD",
-       "\xED\xB8\x80\xED\xA0\xBD", "\xED\xB8\x80\xED\xA0\xBD"},
-      {"two high surrogates", {0xD800, 0xD800, 0xDC00}, 0, "\xEF\xBF\xBD\xF0\x90\x80\x80",
-       "\xED\xA0\x80\xF0\x90\x80\x80", "\xED\xA0\x80\xF0\x90\x80\x80"},
-      {"a pair is never an escaped byte", {0xD800, 0xDCFF}, 2, "\xF0\x90\x83\xBF",
-       "\xF0\x90\x83\xBF", "\xF0\x90\x83\xBF"},
-      {"zero unit is a character", {'a', 0, 0xD800}, 2, std::string("a\0\xEF\xBF\xBD", 5),
-       std::string("a\0\xED\xA0\x80", 5), std::string("a\0\xED\xA0\x80", 5)},
+      {"pair in the wrong order",
+       {0xDE00, 0xD83D},
+       0,
+       "\xEF\xBF\xBD\xEF\xBF\xBD",
+       "\xED\xB8\x80\xED\xA0\xBD",
+       "\xED\xB8\x80\xED\xA0\xBD"},
+      {"two high surrogates",
+       {0xD800, 0xD800, 0xDC00},
+       0,
+       "\xEF\xBF\xBD\xF0\x90\x80\x80",
+       "\xED\xA0\x80\xF0\x90\x80\x80",
+       "\xED\xA0\x80\xF0\x90\x80\x80"},
+      {"a pair is never an escaped byte",
+       {0xD800, 0xDCFF},
+       2,
+       "\xF0\x90\x83\xBF",
+       "\xF0\x90\x83\xBF",
+       "\xF0\x90\x83\xBF"},
+      {"zero unit is a character",
+       {'a', 0, 0xD800},
+       2,
+       std::string("a\0\xEF\xBF\xBD", 5),
+       std::string("a\0\xED\xA0\x80", 5),
+       std::string("a\0\xED\xA0\x80", 5)},
   };
   for (const tCase& c : cases) {
     size_t read = 0;
     tBytes stopped = toUtf8(c.units, kStopAtBroken, &read);
     EXPECT_EQ(c.stopsAt, read) << c.what;
-    EXPECT_EQ(toUtf8(tUnits(c.units.begin(), c.units.begin() + c.stopsAt), kReplaceBroken),
-              stopped)
+    EXPECT_EQ(toUtf8(tUnits(c.units.begin(), c.units.begin() + c.stopsAt), kReplaceBroken), stopped)
         << c.what;
     EXPECT_EQ(bytesOf(c.replaced), toUtf8(c.units, kReplaceBroken)) << c.what;
     EXPECT_EQ(bytesOf(c.kept), toUtf8(c.units, kKeepSurrogates)) << c.what;
@@ -157,8 +212,8 @@ TEST(Utf16ToUtf8, KeepingSurrogatesEveryUtf16TextComesBack) {
 
 // Every byte string of up to four bytes drawn from the edges of each kind of byte.
 TEST(Utf8ToUtf16, EscapingBrokenBytesEveryByteStringComesBack) {
-  const uint8_t edges[] = {0x00, 'a',  0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
-                           0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  const uint8_t edges[] = {0x00, 'a',  0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0,
+                           0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
   const size_t kinds = sizeof edges;
   for (size_t length = 0; length <= 4; ++length) {
     size_t combinations = 1;

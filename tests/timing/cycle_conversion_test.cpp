@@ -16,11 +16,11 @@ namespace {
 using nZORAK100::tCPUCycleCounter;
 using nZORAK100::tTimerTimeUnit;
 using nZORAK100::nTimingDetail::fromCycles;
-using nZORAK100::nTimingDetail::fromCyclesPlain;
 using nZORAK100::nTimingDetail::fromCyclesLookup;
+using nZORAK100::nTimingDetail::fromCyclesPlain;
 using nZORAK100::nTimingDetail::fromCyclesReciprocal;
-using nZORAK100::nTimingDetail::tCounterLookup;
 using nZORAK100::nTimingDetail::tConversionPlan;
+using nZORAK100::nTimingDetail::tCounterLookup;
 using nZORAK100::nTimingDetail::tCycleCounterAccess;
 #if defined(ZORAKU_HAS_FRACTION_CHAIN)
 using nZORAK100::nTimingDetail::fromCyclesFraction;
@@ -301,9 +301,9 @@ TEST(Conversions, EveryPathMatchesThePlainAlgorithm) {
 // but a small part of them (what it declines, the chains do).
 TEST(Conversions, TheLookupIsExactAtEveryGroupEdge) {
   std::mt19937_64 random(5150);
-  std::vector<uint64_t> list = {500000000ull, 999999999ull, 1000000000ull, 2394000000ull,
+  std::vector<uint64_t> list = {500000000ull,  999999999ull,  1000000000ull, 2394000000ull,
                                 2500000000ull, 2595000000ull, 3000000000ull, 3999999999ull,
-                                4294967295ull, 500000001ull, 2147483648ull};
+                                4294967295ull, 500000001ull,  2147483648ull};
   for (int i = 0; i < 40; ++i) list.push_back(500000000ull + random() % 3794967296ull);
   long answered = 0, asked = 0;
   for (uint64_t frequency : list) {
@@ -361,7 +361,8 @@ TEST(Conversions, TheLookupAnswersTheCountsOfARunningCounter) {
     ASSERT_TRUE(nZORAK100::nTimingDetail::prepareLookup(factors, lookup)) << frequency;
     tReference reference(factors);
     for (int i = 0; i < 2000; ++i) {
-      uint64_t count = i % 2 ? random() : frequency * (random() % 100000000ull) + random() % frequency;
+      uint64_t count =
+          i % 2 ? random() : frequency * (random() % 100000000ull) + random() % frequency;
       bool counted = (count >> 32) < frequency;  // as above
       for (uint32_t u = 1; u <= 3; ++u) {
         uint64_t result = 0;
@@ -384,8 +385,8 @@ TEST(Conversions, TheLookupRefusesFrequenciesOutsideItsRange) {
     nZORAK100::nTimingDetail::fillFactors(frequency, factors);
     EXPECT_FALSE(nZORAK100::nTimingDetail::prepareLookup(factors, lookup)) << frequency;
   }
-  const nZORAK100::u32 unshaped[13] = {0, 0, 0, 3, 30, 300, 3000, 30000, 300000, 3000000,
-                                       30000000, 300000000, 2999999999u - 100};
+  const nZORAK100::u32 unshaped[13] = {
+      0, 0, 0, 3, 30, 300, 3000, 30000, 300000, 3000000, 30000000, 300000000, 2999999999u - 100};
   EXPECT_FALSE(nZORAK100::nTimingDetail::prepareLookup(unshaped, lookup));
   tCycleCounterAccess::tTestCounter counter(0);
   tCycleCounterAccess::retune(counter.get(), 10000000ull);
@@ -411,8 +412,10 @@ TEST(Conversions, SecondsSplitLikeADivision) {
   std::mt19937_64 random(2718);
   static tCounterLookup lookup;
   for (int f = 0; f < 200; ++f) {
-    uint64_t frequency = f == 0 ? 4294967295ull : f == 1 ? 500000000ull : f == 2 ? 2147483648ull
-                                                   : 500000000ull + random() % 3794967296ull;
+    uint64_t frequency = f == 0   ? 4294967295ull
+                         : f == 1 ? 500000000ull
+                         : f == 2 ? 2147483648ull
+                                  : 500000000ull + random() % 3794967296ull;
     nZORAK100::u32 factors[13];
     nZORAK100::nTimingDetail::fillFactors(frequency, factors);
     ASSERT_TRUE(nZORAK100::nTimingDetail::prepareLookup(factors, lookup));

@@ -73,9 +73,9 @@ TEST(OutputBuffer, AFollowerFlushesTheOutputBeforeItWrites) {
   err << "zoraku: error: broke off\n";
   out << "after\n";
   out.flush();
-  EXPECT_EQ((std::vector<std::string>{"out:listed\n", "err:zoraku: error: broke off\n",
-                                      "out:after\n"}),
-            order);
+  EXPECT_EQ(
+      (std::vector<std::string>{"out:listed\n", "err:zoraku: error: broke off\n", "out:after\n"}),
+      order);
 }
 
 TEST(OutputBuffer, TheFirstFailedWriteIsKeptAndNothingMoreIsWritten) {

@@ -38,20 +38,22 @@ TEST(Report, TextAlignsValuesAfterTheLongestLabel) {
   report.addText("a", "short", "one");
   report.addNumber("b", "a longer label", 42, "units");
   report.addNumber("c", "bare", 0);
-  EXPECT_EQ("short           one\n"
-            "a longer label  42 units\n"
-            "bare            0\n",
-            printed(report, false));
+  EXPECT_EQ(
+      "short           one\n"
+      "a longer label  42 units\n"
+      "bare            0\n",
+      printed(report, false));
 }
 
 TEST(Report, TextListsOneValuePerLineOrTheEmptyText) {
   tReport report;
   report.addList("l", "list", {"first", "second"}, "(none)");
   report.addList("e", "empty list", {}, "(none)");
-  EXPECT_EQ("list        first\n"
-            "            second\n"
-            "empty list  (none)\n",
-            printed(report, false));
+  EXPECT_EQ(
+      "list        first\n"
+      "            second\n"
+      "empty list  (none)\n",
+      printed(report, false));
 }
 
 TEST(Report, JsonKeepsTheOrderAndTheKindOfEachMember) {
@@ -60,13 +62,14 @@ TEST(Report, JsonKeepsTheOrderAndTheKindOfEachMember) {
   report.addNumber("count", "Count", 18446744073709551615u, "items");
   report.addList("folders", "Folders", {"a", "b\\c"}, "(none)");
   report.addList("nothing", "Nothing", {}, "(none)");
-  EXPECT_EQ("{\n"
-            "  \"name\": \"x\\\"y\",\n"
-            "  \"count\": 18446744073709551615,\n"
-            "  \"folders\": [\"a\", \"b\\\\c\"],\n"
-            "  \"nothing\": []\n"
-            "}\n",
-            printed(report, true));
+  EXPECT_EQ(
+      "{\n"
+      "  \"name\": \"x\\\"y\",\n"
+      "  \"count\": 18446744073709551615,\n"
+      "  \"folders\": [\"a\", \"b\\\\c\"],\n"
+      "  \"nothing\": []\n"
+      "}\n",
+      printed(report, true));
 }
 
 TEST(Report, YesNoAndAbsentValuesInBothForms) {
@@ -75,18 +78,20 @@ TEST(Report, YesNoAndAbsentValuesInBothForms) {
   report.addBool("off", "off", false);
   report.addOptionalText("here", "here", true, "value", "(unset)");
   report.addOptionalText("gone", "gone", false, "ignored", "(unset)");
-  EXPECT_EQ("on    yes\n"
-            "off   no\n"
-            "here  value\n"
-            "gone  (unset)\n",
-            printed(report, false));
-  EXPECT_EQ("{\n"
-            "  \"on\": true,\n"
-            "  \"off\": false,\n"
-            "  \"here\": \"value\",\n"
-            "  \"gone\": null\n"
-            "}\n",
-            printed(report, true));
+  EXPECT_EQ(
+      "on    yes\n"
+      "off   no\n"
+      "here  value\n"
+      "gone  (unset)\n",
+      printed(report, false));
+  EXPECT_EQ(
+      "{\n"
+      "  \"on\": true,\n"
+      "  \"off\": false,\n"
+      "  \"here\": \"value\",\n"
+      "  \"gone\": null\n"
+      "}\n",
+      printed(report, true));
 }
 
 // Members of the JSON form only leave the text form alone, an absent one included.
@@ -98,14 +103,15 @@ TEST(Report, JsonOnlyMembersKeepTheirKind) {
   report.addJsonBool("yes", true);
   report.addJsonBool("no", false);
   EXPECT_EQ("shown  text\n", printed(report, false));
-  EXPECT_EQ("{\n"
-            "  \"shown\": \"text\",\n"
-            "  \"name\": \"kName\",\n"
-            "  \"none\": null,\n"
-            "  \"yes\": true,\n"
-            "  \"no\": false\n"
-            "}\n",
-            printed(report, true));
+  EXPECT_EQ(
+      "{\n"
+      "  \"shown\": \"text\",\n"
+      "  \"name\": \"kName\",\n"
+      "  \"none\": null,\n"
+      "  \"yes\": true,\n"
+      "  \"no\": false\n"
+      "}\n",
+      printed(report, true));
 }
 
 TEST(Report, EmptyReportIsAnEmptyObject) {
@@ -124,13 +130,15 @@ TEST(Report, ValuesAreQuotedInTextAndEscapedInJson) {
   tReport report;
   report.addText("main_directory", "main directory", "/opt/x\nload status  0");
   report.addList("component_path", "component path", {"ok", "bad\xff"}, "(none)");
-  EXPECT_EQ("main directory  '/opt/x'$'\\n''load status  0'\n"
-            "component path  ok\n"
-            "                'bad'$'\\377'\n",
-            printed(report, false));
-  EXPECT_EQ("{\n  \"main_directory\": \"/opt/x\\nload status  0\",\n"
-            "  \"component_path\": [\"ok\", \"bad\\udcff\"]\n}\n",
-            printed(report, true));
+  EXPECT_EQ(
+      "main directory  '/opt/x'$'\\n''load status  0'\n"
+      "component path  ok\n"
+      "                'bad'$'\\377'\n",
+      printed(report, false));
+  EXPECT_EQ(
+      "{\n  \"main_directory\": \"/opt/x\\nload status  0\",\n"
+      "  \"component_path\": [\"ok\", \"bad\\udcff\"]\n}\n",
+      printed(report, true));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The tool's text rules: names quoted as ls quotes them, JSON that keeps every byte, the
 // UTF-16 round trip of Windows arguments, and the removal tops refused by their text.
-#include "path_guard.h"
 #include "text.h"
+#include "path_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -22,10 +22,10 @@ TEST(DisplayText, QuotesControlCharactersBadBytesAndQuotesAsLsDoes) {
       {"tab\there", "'tab'$'\\t''here'"},
       {"esc\x1b[31m", "'esc'$'\\033''[31m'"},
       {"bad\xff", "'bad'$'\\377'"},
-      {"\xc3", "$'\\303'"},                          // a truncated sequence
-      {"\xc0\xaf", "$'\\300\\257'"},                 // an overlong '/'
-      {"\xed\xa0\x80", "$'\\355\\240\\200'"},        // an encoded surrogate
-      {"c1\xc2\x9b", "'c1'$'\\302\\233'"},           // U+009B, a terminal's CSI
+      {"\xc3", "$'\\303'"},                    // a truncated sequence
+      {"\xc0\xaf", "$'\\300\\257'"},           // an overlong '/'
+      {"\xed\xa0\x80", "$'\\355\\240\\200'"},  // an encoded surrogate
+      {"c1\xc2\x9b", "'c1'$'\\302\\233'"},     // U+009B, a terminal's CSI
       {"del\x7f", "'del'$'\\177'"},
       {"it's", "'it'\\''s'"},
       {"x\r\n", "'x'$'\\r\\n'"},
@@ -44,7 +44,7 @@ TEST(JsonQuote, WritesEachBadByteAsItsSurrogateEscape) {
       {"\x80", "\"\\udc80\""},
       {"\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},
       {"\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},  // beyond U+10FFFF
-      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},               // U+1F600 as it is
+      {"\xf0\x9f\x98\x80", "\"\xf0\x9f\x98\x80\""},              // U+1F600 as it is
       {"\xc3\x28", "\"\\udcc3(\""},
   };
   for (const tCase& c : cases) EXPECT_EQ(c.quoted, jsonQuote(c.text)) << c.quoted;
@@ -52,8 +52,13 @@ TEST(JsonQuote, WritesEachBadByteAsItsSurrogateEscape) {
 
 TEST(Utf16, EveryTextSurvivesTheRoundTripLoneSurrogatesIncluded) {
   const std::u16string texts[] = {
-      u"", u"plain", u"\u65e5\u672c", u"\uff3c\uff0e\uff0e", u"\U0001F600",
-      std::u16string(1, char16_t(0xD800)), std::u16string(1, char16_t(0xDFFF)),
+      u"",
+      u"plain",
+      u"\u65e5\u672c",
+      u"\uff3c\uff0e\uff0e",
+      u"\U0001F600",
+      std::u16string(1, char16_t(0xD800)),
+      std::u16string(1, char16_t(0xDFFF)),
       std::u16string{u'a', char16_t(0xDC00), char16_t(0xD800), u'b'},
   };
   for (const std::u16string& text : texts) {
@@ -114,7 +119,9 @@ TEST(RemovalTop, RefusesDotsAndRootsByTheirText) {
       {"\\??\\C:\\data\\..", kRefusalNone, kRefusalDot},
       {"\\??\\C:\\data", kRefusalNone, kRefusalNone},
       {"\\??\\UNC\\server\\share\\dir", kRefusalNone, kRefusalNone},
-      {"/?" "?/C:/data", kRefusalNone, kRefusalNone},  // an ordinary path to the system
+      {"/?"
+       "?/C:/data",
+       kRefusalNone, kRefusalNone},          // an ordinary path to the system
       {"C:\\ ", kRefusalNone, kRefusalDot},  // the system drops the space: C:\ itself
       {"T\\sub\\ ", kRefusalNone, kRefusalDot},
       {"T/sub/  /", kRefusalNone, kRefusalDot},
@@ -148,11 +155,11 @@ TEST(AnchoredPath, JoinsOnlyRelativePathsTheLibraryWouldRefuse) {
       {"./x", "/w/./x", "C:\\w\\./x"},
       {"../x", "/w/../x", "C:\\w\\../x"},
       {"_x", "/w/_x", "C:\\w\\_x"},
-      {"x", "x", "x"},                      // a letter: the library takes it as it is
+      {"x", "x", "x"},  // a letter: the library takes it as it is
       {"C:x", "C:x", "C:x"},
-      {"/x", "/x", "/x"},                   // anchored already (on Windows: the drive's root)
+      {"/x", "/x", "/x"},  // anchored already (on Windows: the drive's root)
       {"//server/share", "//server/share", "//server/share"},
-      {"\\x", "\\x", "\\x"},                // POSIX: a name of the current directory, left
+      {"\\x", "\\x", "\\x"},  // POSIX: a name of the current directory, left
       {"", "", ""},
   };
   for (const auto& c : cases) {

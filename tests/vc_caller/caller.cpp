@@ -195,25 +195,39 @@ class iBus {
   virtual void write32Window(unsigned long, unsigned long, unsigned long, unsigned long, long*) {}
   virtual void write32Address(void*, unsigned long, unsigned long, long*) {}
   virtual void write64Window(unsigned long, unsigned long, unsigned long, u64, long*) {}
-  virtual unsigned char read8Window(unsigned long, unsigned long, unsigned long, long*) { return 0; }
+  virtual unsigned char read8Window(unsigned long, unsigned long, unsigned long, long*) {
+    return 0;
+  }
   virtual unsigned char read8Address(void*, unsigned long, long*) { return 0; }
-  virtual unsigned short read16Window(unsigned long, unsigned long, unsigned long, long*) { return 0; }
+  virtual unsigned short read16Window(unsigned long, unsigned long, unsigned long, long*) {
+    return 0;
+  }
   virtual unsigned short read16Address(void*, unsigned long, long*) { return 0; }
   virtual unsigned long read32Third(unsigned long, unsigned long, unsigned long, unsigned long,
-                                    long*) { return 0; }
-  virtual unsigned long read32Window(unsigned long, unsigned long, unsigned long, long*) { return 0; }
+                                    long*) {
+    return 0;
+  }
+  virtual unsigned long read32Window(unsigned long, unsigned long, unsigned long, long*) {
+    return 0;
+  }
   virtual unsigned long read32Address(void*, unsigned long, long*) { return 0; }
   virtual u64 read64Window(unsigned long, unsigned long, unsigned long, long*) { return 0; }
   virtual unsigned long op29(long*) { return 0; }
   virtual void* op30(unsigned long, unsigned long, unsigned long, u64*, long*) { return 0; }
   virtual void* getMappedAddress(unsigned long, unsigned long, unsigned long, long*) { return 0; }
   virtual unsigned long op32(unsigned long, unsigned long, unsigned long, void*, unsigned long,
-                             unsigned long, long*) { return 0; }
+                             unsigned long, long*) {
+    return 0;
+  }
   virtual unsigned long op33(unsigned long, void (*)(void*, unsigned long), void*, unsigned long,
-                             long*) { return 0; }
+                             long*) {
+    return 0;
+  }
   virtual unsigned long op34(unsigned long, unsigned long, unsigned long, long*) { return 0; }
   virtual unsigned long op35(unsigned long, void*, unsigned long, unsigned long, unsigned long,
-                             long*) { return 0; }
+                             long*) {
+    return 0;
+  }
   virtual unsigned long op36(unsigned long, unsigned long, long*) { return 0; }
   virtual unsigned long op37(long*) { return 0; }
   virtual unsigned long op38() { return 0; }
@@ -355,7 +369,8 @@ static void removeConfiguration() {
   const REGSAM views[2] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
   for (int i = 0; i < 2; ++i) {
     HKEY software;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | views[i], &software) == 0) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | views[i], &software) ==
+        0) {
       RegDeleteTreeA(software, "Corvane");
       RegCloseKey(software);
     }
@@ -432,8 +447,8 @@ static void bus() {
   long status = 0;
   // No device of this identifier is registered: the bus is incomplete, its windows absent, and
   // its address forms work all the same.
-  tMemMappedBus memory(0x0DEF0001, window1, sizeof window1, window2, sizeof window2, 0, 0, 0, 0,
-                       0, 0, 0, 0, &status);
+  tMemMappedBus memory(0x0DEF0001, window1, sizeof window1, window2, sizeof window2, 0, 0, 0, 0, 0,
+                       0, 0, 0, &status);
   CHECK(status < 0);
   // The table's fields after the vtable pointer: two pointers and six windows of a pointer and
   // a 32-bit size, each window padded to two pointers: 60 bytes at 32 bits, 120 at 64.
@@ -450,9 +465,10 @@ static void bus() {
   bus->write8Address(window1, 12, 0x7E, 0);
   bus->write8Window(3, 1, 12, 0x11, &status);
   CHECK(window1[1] == 0xA5A5F00Dul && window1[2] == 0xBEEF && window1[3] == 0x7E);
-  CHECK(bus->read32Address(window1, 4, 0) == 0xA5A5F00Dul && bus->read16Address(window1, 8, 0) == 0xBEEF &&
-        bus->read8Address(window1, 12, 0) == 0x7E);
-  CHECK(bus->read8Window(3, 1, 0, &status) == 0xFF && bus->read16Window(3, 1, 0, &status) == 0xFFFF &&
+  CHECK(bus->read32Address(window1, 4, 0) == 0xA5A5F00Dul &&
+        bus->read16Address(window1, 8, 0) == 0xBEEF && bus->read8Address(window1, 12, 0) == 0x7E);
+  CHECK(bus->read8Window(3, 1, 0, &status) == 0xFF &&
+        bus->read16Window(3, 1, 0, &status) == 0xFFFF &&
         bus->read32Third(3, 1, 0, 0, &status) == 0xFFFFFFFFul &&
         bus->read32Window(3, 1, 0, &status) == 0xFFFFFFFFul);
   CHECK(bus->read64Window(3, 1, 0, &status) == 18446744073709551615ull && status == 0);

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <taviru/version.h>
 #include <zoraku/module.h>
 #include <zoraku/version.h>
+#include <CLI/CLI.hpp>
 
 #include "command.h"
 #include "library_text.h"
@@ -20,9 +20,9 @@ namespace nZorakuTool {
 
 namespace {
 
-const tAddCommand kCommands[] = {addInfoCommand,   addLsCommand,  addExistsCommand,
-                                 addMkdirCommand,  addRmCommand,  addRmtreeCommand,
-                                 addNumCommand,    addCyclesCommand, addVersionCommand};
+const tAddCommand kCommands[] = {addInfoCommand,  addLsCommand,     addExistsCommand,
+                                 addMkdirCommand, addRmCommand,     addRmtreeCommand,
+                                 addNumCommand,   addCyclesCommand, addVersionCommand};
 
 std::string usageMessage(const std::string& problem) {
   return "zoraku: error: " + problem + "\nRun 'zoraku --help' for usage.\n";
@@ -41,8 +41,7 @@ std::string commandNames(CLI::App& app) {
 std::string describeUsageError(const CLI::App* app, const CLI::Error& error) {
   if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && app->get_parent() == nullptr &&
       std::string(error.what()) == "A subcommand is required") {
-    return usageMessage("a COMMAND is required: " +
-                        commandNames(const_cast<CLI::App&>(*app)));
+    return usageMessage("a COMMAND is required: " + commandNames(const_cast<CLI::App&>(*app)));
   }
   return usageMessage(error.what());
 }
@@ -77,19 +76,21 @@ int reportFailure(const std::string& message) {
 }
 
 int runTool(const std::vector<std::string>& arguments) {
-  CLI::App app("zoraku: installation directories, files, number conversions and CPU counters "
-               "of the measurement platform, from the command line.",
-               "zoraku");
+  CLI::App app(
+      "zoraku: installation directories, files, number conversions and CPU counters "
+      "of the measurement platform, from the command line.",
+      "zoraku");
   // The same -x and --xxx options on every system: on Windows a path that begins with '/' is
   // a path, never an option. Subcommands take the setting over when they are added.
   app.allow_windows_style_options(false);
   app.require_subcommand(1);
   app.failure_message(describeUsageError);
   app.set_version_flag("--version", versionLine, "Print the library version and exit");
-  app.footer("Run 'zoraku COMMAND --help' for the options of a command.\n"
-             "Exit status: 0 success, 1 the operation failed, 2 a bad command line. When the\n"
-             "library refused to load (the calibration of its counters failed), every command\n"
-             "fails with the reason; 'zoraku info' shows the library's state.\n");
+  app.footer(
+      "Run 'zoraku COMMAND --help' for the options of a command.\n"
+      "Exit status: 0 success, 1 the operation failed, 2 a bad command line. When the\n"
+      "library refused to load (the calibration of its counters failed), every command\n"
+      "fails with the reason; 'zoraku info' shows the library's state.\n");
   // The help names what the documentation names: a COMMAND, not a "subcommand".
   app.get_formatter()->label("SUBCOMMAND", "COMMAND");
   app.get_formatter()->label("SUBCOMMANDS", "COMMANDS");

@@ -52,8 +52,7 @@ bool startsWithPrefix(const std::string& text, char middle) {
 // The NT form \??\, which the system takes as it stands, as it takes \\?\. Only with
 // backslashes: with slashes it is an ordinary path to the system.
 bool startsWithNtPrefix(const std::string& text) {
-  return text.size() >= 4 && text[0] == '\\' && text[1] == '?' && text[2] == '?' &&
-         text[3] == '\\';
+  return text.size() >= 4 && text[0] == '\\' && text[1] == '?' && text[2] == '?' && text[3] == '\\';
 }
 
 bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -62,14 +61,14 @@ bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 
 tRefusal judgeRemovalTop(const std::string& path, bool windows) {
   if (path.empty()) return kRefusalNone;  // the library answers that one
-  size_t rest = 0;  // where the part below any root begins
+  size_t rest = 0;                        // where the part below any root begins
   if (windows) {
     bool unc = false;
     if (startsWithPrefix(path, '?') || startsWithPrefix(path, '.') || startsWithNtPrefix(path)) {
       rest = 4;
       // The system reads the UNC of \\?\UNC\ (and \??\UNC\) in any case ("Unc" too).
-      if (path.size() >= rest + 3 && (path[rest] | 0x20) == 'u' &&
-          (path[rest + 1] | 0x20) == 'n' && (path[rest + 2] | 0x20) == 'c' &&
+      if (path.size() >= rest + 3 && (path[rest] | 0x20) == 'u' && (path[rest + 1] | 0x20) == 'n' &&
+          (path[rest + 2] | 0x20) == 'c' &&
           (path.size() == rest + 3 || isSeparator(path[rest + 3], true))) {
         unc = true;
         rest += 3;
@@ -122,14 +121,14 @@ std::string removalRefusal(const std::string& path) {
       return "refusing to remove '.' or '..' directory: skipping " + quotedPath(path);
     case kRefusalRoot:
       return "refusing to remove the root directory: skipping " + quotedPath(path);
-    case kRefusalNone: break;
+    case kRefusalNone:
+      break;
   }
   return std::string();
 }
 
 std::string anchoredPath(const std::string& path, const std::string& cwd, bool windows) {
-  if (path.empty() || cwd.empty() || isLetter(path[0]) || path[0] == '/' ||
-      path[0] == '\\') {
+  if (path.empty() || cwd.empty() || isLetter(path[0]) || path[0] == '/' || path[0] == '\\') {
     return path;
   }
   const bool closed = isSeparator(cwd[cwd.size() - 1], windows);

@@ -5,8 +5,8 @@
 
 namespace nZorakuTool {
 
-void tReport::addText(const std::string& key, const std::string& label,
-                      const std::string& value, const std::string& note) {
+void tReport::addText(const std::string& key, const std::string& label, const std::string& value,
+                      const std::string& note) {
   fields_.push_back({kText, key, label, {value}, note, false});
 }
 
@@ -18,14 +18,13 @@ void tReport::addJsonSigned(const std::string& key, int64_t value) {
   fields_.push_back({kNumber, key, std::string(), {std::to_string(value)}, std::string(), true});
 }
 
-void tReport::addJsonOptionalText(const std::string& key, bool present,
-                                  const std::string& value) {
+void tReport::addJsonOptionalText(const std::string& key, bool present, const std::string& value) {
   fields_.push_back({present ? kText : kNull, key, std::string(), {value}, std::string(), true});
 }
 
 void tReport::addJsonBool(const std::string& key, bool value) {
-  fields_.push_back({kBool, key, std::string(), {value ? "yes" : "no"}, value ? "true" : "false",
-                     true});
+  fields_.push_back(
+      {kBool, key, std::string(), {value ? "yes" : "no"}, value ? "true" : "false", true});
 }
 
 void tReport::addNumber(const std::string& key, const std::string& label, uint64_t value,
@@ -95,10 +94,18 @@ void tReport::printJson(std::ostream& out) const {
     const tField& field = fields_[i];
     out << (i == 0 ? "" : ",") << "\n  " << jsonQuote(field.key) << ": ";
     switch (field.kind) {
-      case kText: out << jsonQuote(field.values[0]); break;
-      case kNumber: out << field.values[0]; break;
-      case kBool: out << field.suffix; break;
-      case kNull: out << "null"; break;
+      case kText:
+        out << jsonQuote(field.values[0]);
+        break;
+      case kNumber:
+        out << field.values[0];
+        break;
+      case kBool:
+        out << field.suffix;
+        break;
+      case kNull:
+        out << "null";
+        break;
       case kList:
         out << '[';
         for (size_t j = 0; j < field.values.size(); ++j) {

@@ -24,8 +24,8 @@ struct tNamedStatus {
 // headers keep (and docs/status-codes.md is written from), so a meaning reads the same in
 // every message and on that page.
 #define ZORAKU_TOOL_NAMED(name, value, meaning) {value, #name, meaning},
-const tNamedStatus kCompanionStatuses[] = {
-    TAVIRU_STATUS_MAP(ZORAKU_TOOL_NAMED) ZORAKK_STATUS_MAP(ZORAKU_TOOL_NAMED)};
+const tNamedStatus kCompanionStatuses[] = {TAVIRU_STATUS_MAP(ZORAKU_TOOL_NAMED)
+                                               ZORAKK_STATUS_MAP(ZORAKU_TOOL_NAMED)};
 #undef ZORAKU_TOOL_NAMED
 
 const tNamedStatus* companionStatus(nZORAK100::tStatus status) {
@@ -54,7 +54,8 @@ std::string pathRuleHint(nZORAK100::tStatus status) {
 #if defined(_WIN32)
   return " (a listed directory must begin with a letter, e.g. C:/data or data)";
 #else
-  return " (a listed directory must begin with a letter or a '/' followed by a name, e.g. data or /data)";
+  return " (a listed directory must begin with a letter or a '/' followed by a name, e.g. data or "
+         "/data)";
 #endif
 }
 
@@ -86,9 +87,9 @@ std::string calibrationRemedy(nZORAK100::tStatus status) {
              component + ")";
     case nZORAK::kZorakkStatusInvalidOverride: {
       std::string set;
-      for (const char* name : {"ZORAKK_TSC_FREQUENCY", "ZORAKK_TIMEBASE_FREQUENCY",
-                               "ZORAKK_CONTROL_STATUS", "ZORAKK_CREATE_STATUS", "ZORAKK_TSC_SOURCE",
-                               "ZORAKK_MEASURE_MICROSECONDS"}) {
+      for (const char* name :
+           {"ZORAKK_TSC_FREQUENCY", "ZORAKK_TIMEBASE_FREQUENCY", "ZORAKK_CONTROL_STATUS",
+            "ZORAKK_CREATE_STATUS", "ZORAKK_TSC_SOURCE", "ZORAKK_MEASURE_MICROSECONDS"}) {
         const char* value = std::getenv(name);
         if (value != nullptr && *value != '\0') {
           set += (set.empty() ? "" : ", ") + std::string(name) + "=" + quotedPath(value);

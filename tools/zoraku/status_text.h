@@ -22,8 +22,8 @@ std::string describeStatus(nZORAK100::tStatus status);
 int reportStatusFailure(const std::string& what, nZORAK100::tStatus status, int osError = 0,
                         const std::string& action = std::string());
 // The message reportStatusFailure prints, without the "zoraku: error: " in front.
-std::string statusFailureText(const std::string& what, nZORAK100::tStatus status,
-                              int osError = 0, const std::string& action = std::string());
+std::string statusFailureText(const std::string& what, nZORAK100::tStatus status, int osError = 0,
+                              const std::string& action = std::string());
 
 // What a status means: the text of the table that defines it (the library's, the platform
 // layer's or the calibration component's, as docs/status-codes.md shows them), or null.

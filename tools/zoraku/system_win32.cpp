@@ -1,8 +1,8 @@
 // The tool's OS calls on Windows: wide calls throughout, so that no text ever passes the
 // ANSI code page's best-fit conversion on its way in or out.
+#include <shellapi.h>
 #include <stdlib.h>
 #include <windows.h>
-#include <shellapi.h>
 
 #include <zoraku/filesystem.h>
 
@@ -111,8 +111,8 @@ std::string errorText(int osError) {
   std::string text;
   if (length != 0 && message != nullptr) text = utf8FromUtf16(fromWide(message, length));
   if (message != nullptr) LocalFree(message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                           text.back() == '.')) {
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
     text.pop_back();
   }
   return text.empty() ? "system error " + std::to_string(osError) : text;
@@ -182,9 +182,9 @@ bool narrowPath(const std::string& path, std::string& narrow) {
     return true;
   }
   BOOL usedDefault = FALSE;
-  const int size = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(),
-                                       static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                       &usedDefault);
+  const int size =
+      WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(),
+                          static_cast<int>(wide.size()), nullptr, 0, nullptr, &usedDefault);
   if (size <= 0 || usedDefault) return false;
   narrow.assign(static_cast<size_t>(size), '\0');
   WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
@@ -202,10 +202,9 @@ bool freeOfLookAlikes(const std::string& path) {
   if (codePage == CP_UTF8 || codePage == CP_UTF7) return true;  // no best-fit there
   const std::wstring wide = toWide(path);
   for (size_t at = 0; at < wide.size();) {
-    const int units = at + 1 < wide.size() && IS_HIGH_SURROGATE(wide[at]) &&
-                              IS_LOW_SURROGATE(wide[at + 1])
-                          ? 2
-                          : 1;
+    const int units =
+        at + 1 < wide.size() && IS_HIGH_SURROGATE(wide[at]) && IS_LOW_SURROGATE(wide[at + 1]) ? 2
+                                                                                              : 1;
     char narrow[8];
     BOOL usedDefault = FALSE;
     const int bytes = WideCharToMultiByte(codePage, 0, wide.data() + at, units, narrow,
@@ -216,8 +215,8 @@ bool freeOfLookAlikes(const std::string& path) {
       const int length = MultiByteToWideChar(codePage, 0, narrow, bytes, back, 4);
       const bool substituted = length != units || wide.compare(at, units, back, units) != 0;
       const bool fullWidthTwin = units == 1 && wide[at] >= 0xFF01 && wide[at] <= 0xFF5E;
-      const bool syntax = bytes == 1 && std::string("\\/.:*?\"<>|").find(narrow[0]) !=
-                                            std::string::npos;
+      const bool syntax =
+          bytes == 1 && std::string("\\/.:*?\"<>|").find(narrow[0]) != std::string::npos;
       if (substituted && (fullWidthTwin || syntax)) return false;
     }
     at += units;
@@ -227,8 +226,8 @@ bool freeOfLookAlikes(const std::string& path) {
 
 std::string fromNarrow(const std::string& narrow) {
   if (narrow.empty()) return narrow;
-  const int size = MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()),
-                                       nullptr, 0);
+  const int size =
+      MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), nullptr, 0);
   if (size <= 0) return narrow;
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()), &wide[0], size);

@@ -81,8 +81,8 @@ std::string jsonQuote(const std::string& text) {
   char escape[8];
   for (size_t at = 0; at < text.size();) {
     uint32_t point;
-    const size_t length = nUtf::decodeUtf8(bytesOf(text) + at, text.size() - at, &point,
-                                           nUtf::kEscapeBrokenBytes);
+    const size_t length =
+        nUtf::decodeUtf8(bytesOf(text) + at, text.size() - at, &point, nUtf::kEscapeBrokenBytes);
     const unsigned char c = static_cast<unsigned char>(text[at]);
     if (nUtf::isEscapedByte(point)) {
       // Only a broken byte decodes to a surrogate: well-formed UTF-8 holds none.
@@ -92,11 +92,21 @@ std::string jsonQuote(const std::string& text) {
       continue;
     }
     switch (c) {
-      case '"': quoted += "\\\""; break;
-      case '\\': quoted += "\\\\"; break;
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      case '\t': quoted += "\\t"; break;
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      case '\t':
+        quoted += "\\t";
+        break;
       default:
         if (c < 0x20) {
           std::snprintf(escape, sizeof escape, "\\u%04x", c);
@@ -123,8 +133,8 @@ std::u16string utf16FromUtf8(const std::string& text) {
   // Never more units than bytes. A broken byte, which utf8FromUtf16 never writes, becomes
   // U+FFFD.
   std::u16string out(text.size(), u'\0');
-  const nUtf::tConverted converted = nUtf::utf16FromUtf8(bytesOf(text), text.size(), &out[0],
-                                                         out.size(), nUtf::kKeepSurrogates);
+  const nUtf::tConverted converted =
+      nUtf::utf16FromUtf8(bytesOf(text), text.size(), &out[0], out.size(), nUtf::kKeepSurrogates);
   out.resize(converted.written);
   return out;
 }

@@ -31,10 +31,10 @@ class Counter {
  public:
   enum Flags {
     kDefaults = 0,
-    kIsRate = 1,                 // divided by the CPU seconds of the run
-    kIsIterationInvariant = 4,   // multiplied by the iterations
+    kIsRate = 1,                // divided by the CPU seconds of the run
+    kIsIterationInvariant = 4,  // multiplied by the iterations
     kIsIterationInvariantRate = 5,
-    kAvgIterations = 8,          // divided by the iterations
+    kAvgIterations = 8,  // divided by the iterations
     kAvgIterationsRate = 9,
   };
 
@@ -86,8 +86,12 @@ class State {
   void ResumeTiming();
   void SkipWithError(const char* message);
 
-  void SetItemsProcessed(int64_t items) { counters["items_per_second"] = Counter(double(items), Counter::kIsRate); }
-  void SetBytesProcessed(int64_t bytes) { counters["bytes_per_second"] = Counter(double(bytes), Counter::kIsRate); }
+  void SetItemsProcessed(int64_t items) {
+    counters["items_per_second"] = Counter(double(items), Counter::kIsRate);
+  }
+  void SetBytesProcessed(int64_t bytes) {
+    counters["bytes_per_second"] = Counter(double(bytes), Counter::kIsRate);
+  }
   void SetLabel(const std::string& label) { label_ = label; }
 
   const IterationCount max_iterations;
@@ -178,19 +182,19 @@ inline __attribute__((always_inline)) void ClobberMemory() { asm volatile("" : :
 
 #define BENCHMARK_PRIVATE_CONCAT2(a, b) a##b
 #define BENCHMARK_PRIVATE_CONCAT(a, b) BENCHMARK_PRIVATE_CONCAT2(a, b)
-#define BENCHMARK(function)                                                          \
-  static ::benchmark::internal::Benchmark* BENCHMARK_PRIVATE_CONCAT(                 \
-      benchmark_registration_, __COUNTER__) __attribute__((unused)) =                   \
+#define BENCHMARK(function)                                           \
+  static ::benchmark::internal::Benchmark* BENCHMARK_PRIVATE_CONCAT(  \
+      benchmark_registration_, __COUNTER__) __attribute__((unused)) = \
       ::benchmark::RegisterBenchmark(#function, function)
 
-#define BENCHMARK_MAIN()                                                    \
-  int main(int argc, char** argv) {                                         \
-    ::benchmark::Initialize(&argc, argv);                                   \
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;     \
-    ::benchmark::RunSpecifiedBenchmarks();                                  \
-    ::benchmark::Shutdown();                                                \
-    return 0;                                                               \
-  }                                                                         \
+#define BENCHMARK_MAIN()                                                \
+  int main(int argc, char** argv) {                                     \
+    ::benchmark::Initialize(&argc, argv);                               \
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv)) return 1; \
+    ::benchmark::RunSpecifiedBenchmarks();                              \
+    ::benchmark::Shutdown();                                            \
+    return 0;                                                           \
+  }                                                                     \
   int main(int, char**)
 
 #endif

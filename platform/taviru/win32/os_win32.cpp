@@ -81,7 +81,7 @@ tLogPath inspectLogPath(const char* path, tLogIdentity* identity) {
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? kLogPathMissing
-                                                                           : kLogPathUnreachable;
+                                                                          : kLogPathUnreachable;
   }
   if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return kLogPathNotRegular;
@@ -93,9 +93,9 @@ bool openLogFile(const char* path, void** file, tLogIdentity* identity) {
   *file = nullptr;
   identity->device = 0;
   identity->file = 0;
-  HANDLE handle = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                                                          FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   // A pipe or a console put there since the path was looked at is no log file either.
   if (GetFileType(handle) != FILE_TYPE_DISK) {
@@ -122,9 +122,9 @@ void closeLogFile(void* file) { CloseHandle(static_cast<HANDLE>(file)); }
 
 bool ownDirectory(char* buffer, size_t size) {
   HMODULE self = nullptr;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&libLoad), &self)) {
+  if (!GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCSTR>(&libLoad), &self)) {
     return false;
   }
   DWORD length = GetModuleFileNameA(self, buffer, static_cast<DWORD>(size));

@@ -38,25 +38,39 @@ namespace {
 
 u32 win32Error(int error) {
   switch (error) {
-    case 0: return kFsErrorGeneral;  // a failure that set no errno still failed
-    case ENOENT: return kFsErrorFileNotFound;
-    case ENOTDIR: return kFsErrorNotADirectory;
+    case 0:
+      return kFsErrorGeneral;  // a failure that set no errno still failed
+    case ENOENT:
+      return kFsErrorFileNotFound;
+    case ENOTDIR:
+      return kFsErrorNotADirectory;
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:  // DeleteFile on a directory is refused access
-    case EBUSY: return kFsErrorAccessDenied;
-    case EEXIST: return kFsErrorAlreadyExists;
-    case ENOTEMPTY: return kFsErrorDirectoryNotEmpty;
-    case ENAMETOOLONG: return kFsErrorNameTooLong;
+    case EBUSY:
+      return kFsErrorAccessDenied;
+    case EEXIST:
+      return kFsErrorAlreadyExists;
+    case ENOTEMPTY:
+      return kFsErrorDirectoryNotEmpty;
+    case ENAMETOOLONG:
+      return kFsErrorNameTooLong;
     case EMFILE:
-    case ENFILE: return kFsErrorTooManyOpenFiles;
-    case ENOMEM: return kFsErrorNotEnoughMemory;
-    case ELOOP: return 1921;   // ERROR_CANT_RESOLVE_FILENAME
-    case ENOSPC: return 112;   // ERROR_DISK_FULL
-    case EIO: return 1117;     // ERROR_IO_DEVICE
-    case EINVAL: return 87;    // ERROR_INVALID_PARAMETER
-    default: return kFsErrorGeneral;
+    case ENFILE:
+      return kFsErrorTooManyOpenFiles;
+    case ENOMEM:
+      return kFsErrorNotEnoughMemory;
+    case ELOOP:
+      return 1921;  // ERROR_CANT_RESOLVE_FILENAME
+    case ENOSPC:
+      return 112;  // ERROR_DISK_FULL
+    case EIO:
+      return 1117;  // ERROR_IO_DEVICE
+    case EINVAL:
+      return 87;  // ERROR_INVALID_PARAMETER
+    default:
+      return kFsErrorGeneral;
   }
 }
 
@@ -70,8 +84,8 @@ u32 searchStartError(int error) {
 
 // Writes text as UTF-8 and a terminator into out; false when it does not fit.
 bool toUtf8(const tWChar* text, size_t length, char* out, size_t capacity) {
-  nUtf::tConverted converted = nUtf::utf8FromUtf16(
-      text, length, reinterpret_cast<uint8_t*>(out), capacity, nUtf::kEscapeBrokenBytes);
+  nUtf::tConverted converted = nUtf::utf8FromUtf16(text, length, reinterpret_cast<uint8_t*>(out),
+                                                   capacity, nUtf::kEscapeBrokenBytes);
   if (converted.written >= capacity) return false;
   out[converted.written] = '\0';
   return true;
@@ -199,9 +213,7 @@ u32 findFirstW(const tWChar* searchText, tFindRecordW& record) {
 u32 findNextA(tFindRecordA& record) { return nextMatch(record); }
 u32 findNextW(tFindRecordW& record) { return nextMatch(record); }
 void findCloseA(tFindRecordA& record) { closedir(static_cast<tSearch*>(record.search)->dir); }
-void findCloseW(tFindRecordW& record) {
-  closedir(static_cast<tWideSearch*>(record.search)->dir);
-}
+void findCloseW(tFindRecordW& record) { closedir(static_cast<tWideSearch*>(record.search)->dir); }
 
 void clearLastError() { errno = 0; }
 

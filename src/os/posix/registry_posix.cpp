@@ -14,13 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <zoraku/containers.h>
 #include <taviru/language.h>
+#include <zoraku/containers.h>
 
-#include "store/registry_store.h"
-#include "store/unicode_text.h"
 #include "frame/allocation.h"
 #include "os/registry.h"
+#include "store/registry_store.h"
+#include "store/unicode_text.h"
 
 namespace nZORAK100 {
 namespace nOs {
@@ -31,8 +31,7 @@ namespace {
 static_assert(nRegistryStore::kStoreSuccess == kRegistrySuccess, "store answers");
 static_assert(nRegistryStore::kStoreNotFound == kRegistryFileNotFound, "store answers");
 static_assert(nRegistryStore::kStoreOutOfMemory == kRegistryOutOfMemory, "store answers");
-static_assert(nRegistryStore::kStoreInvalidParameter == kRegistryInvalidParameter,
-              "store answers");
+static_assert(nRegistryStore::kStoreInvalidParameter == kRegistryInvalidParameter, "store answers");
 static_assert(nRegistryStore::kStoreMoreData == kRegistryMoreData, "store answers");
 static_assert(nRegistryStore::kStoreMalformed == kRegistryBadDatabase, "store answers");
 
@@ -46,7 +45,7 @@ struct tStoreKey {
   const uint8_t* text;  // the text the key answers from: ownText or its scope's
   size_t size;
   nRegistryStore::tKeyPlace place;  // where the key's lines lie in the text (findKey)
-  tWString path;        // the key in the view asked for, relative to HKEY_LOCAL_MACHINE
+  tWString path;                    // the key in the view asked for, relative to HKEY_LOCAL_MACHINE
 };
 
 // The innermost read scope of this thread.
@@ -56,8 +55,8 @@ const char* storePath() {
 #if defined(__GLIBC__)
   const char* path = secure_getenv("ZORAKU_REGISTRY");
 #else
-  const char* path = getuid() == geteuid() && getgid() == getegid() ? getenv("ZORAKU_REGISTRY")
-                                                                     : nullptr;
+  const char* path =
+      getuid() == geteuid() && getgid() == getegid() ? getenv("ZORAKU_REGISTRY") : nullptr;
 #endif
   return path != nullptr && *path != '\0' ? path : kDefaultStorePath;
 }
@@ -70,8 +69,8 @@ i32 readStore(uint8_t** text, size_t* size) {
   do {
     fd = open(storePath(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? kRegistryFileNotFound
-                                                         : kRegistryAccessDenied;
+  if (fd < 0)
+    return errno == ENOENT || errno == ENOTDIR ? kRegistryFileNotFound : kRegistryAccessDenied;
   i32 result = kRegistrySuccess;
   struct stat facts;
   uint8_t* block = nullptr;
@@ -173,9 +172,9 @@ i32 openStoreKey(tRegistryRoot root, const tWChar* path, size_t length, u32 acce
   }
   if (result == kRegistrySuccess) {
     static const uint8_t kEmpty[1] = {0};
-    result = nRegistryStore::findKey(opened->text != nullptr ? opened->text : kEmpty,
-                                     opened->size, opened->path.c_str(), opened->path.size(),
-                                     checked, &opened->place);
+    result =
+        nRegistryStore::findKey(opened->text != nullptr ? opened->text : kEmpty, opened->size,
+                                opened->path.c_str(), opened->path.size(), checked, &opened->place);
     if (scope != nullptr && (result == kRegistrySuccess || result == kRegistryFileNotFound)) {
       scope->checked = true;
     }
@@ -242,14 +241,12 @@ i32 query(tRegistryKey key, const tWChar* name, size_t nameLength, bool narrow, 
   tStoreKey* opened = static_cast<tStoreKey*>(key);
   // The key was opened over a well-formed text.
   static const uint8_t kEmpty[1] = {0};
-  return nRegistryStore::queryValue(opened->text != nullptr ? opened->text : kEmpty,
-                                    opened->size, opened->path.c_str(),
-                                    opened->path.size(), name, nameLength, narrow, type, data,
-                                    size, true, &opened->place);
+  return nRegistryStore::queryValue(opened->text != nullptr ? opened->text : kEmpty, opened->size,
+                                    opened->path.c_str(), opened->path.size(), name, nameLength,
+                                    narrow, type, data, size, true, &opened->place);
 }
 
-i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access,
-             tRegistryKey* key) {
+i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access, tRegistryKey* key) {
   if (key != nullptr) *key = nullptr;
   tWideText widePath;
   i32 result = widePath.set(path);
@@ -257,8 +254,7 @@ i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access,
   return openStoreKey(root, widePath.units(), widePath.length(), access, key);
 }
 
-i32 openKeyW(tRegistryRoot root, const tWChar* path, u32 options, u32 access,
-             tRegistryKey* key) {
+i32 openKeyW(tRegistryRoot root, const tWChar* path, u32 options, u32 access, tRegistryKey* key) {
   return openStoreKey(root, path, lengthOf(path), access, key);
 }
 
@@ -296,8 +292,7 @@ i32 diagnoseStore(size_t* line, size_t* column) {
 }
 
 tRegistryReadScope::tRegistryReadScope()
-    : outer(gScope), read(false), checked(false), result(kRegistrySuccess), text(nullptr),
-      size(0) {
+    : outer(gScope), read(false), checked(false), result(kRegistrySuccess), text(nullptr), size(0) {
   gScope = this;
 }
 tRegistryReadScope::~tRegistryReadScope() {

@@ -38,7 +38,7 @@ i32 getVersion(tVersionRecord* record) {
 
 bool isMachine64(const char* machine) {
   static const char* const k64BitMachines[] = {
-      "x86_64", "amd64", "aarch64", "arm64", "ppc64", "ppc64le", "s390x",
+      "x86_64", "amd64",   "aarch64", "arm64",       "ppc64", "ppc64le", "s390x",
       "mips64", "riscv64", "sparc64", "loongarch64", "alpha", "ia64"};
   for (const char* name : k64BitMachines) {
     if (strcmp(machine, name) == 0) return true;

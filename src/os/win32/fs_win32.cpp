@@ -48,8 +48,8 @@ bool isPathSeparator(WCHAR c) { return c == L'\\' || c == L'/'; }
 // and the NT form \??\ (backslashes only), which the system hands to the object namespace as
 // it stands, exactly like \\?\. Text behind such a prefix is never resolved.
 size_t devicePrefixLength(const WCHAR* path) {
-  if (isPathSeparator(path[0]) && isPathSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.') &&
-      isPathSeparator(path[3]))
+  if (isPathSeparator(path[0]) && isPathSeparator(path[1]) &&
+      (path[2] == L'?' || path[2] == L'.') && isPathSeparator(path[3]))
     return 4;
   if (path[0] == L'\\' && path[1] == L'?' && path[2] == L'?' && path[3] == L'\\') return 4;
   return 0;
@@ -305,9 +305,7 @@ u32 findNextW(tFindRecordW& record) {
   return kFsErrorNone;
 }
 
-void findCloseW(tFindRecordW& record) {
-  FindClose(static_cast<tSearchW*>(record.search)->handle);
-}
+void findCloseW(tFindRecordW& record) { FindClose(static_cast<tSearchW*>(record.search)->handle); }
 
 void clearLastError() { SetLastError(0); }
 
@@ -405,7 +403,7 @@ u32 queryAttributesW(const tWChar* path, u32& attributes) {
 // Reparse points that stand for another name: symbolic links, junctions, mount points. A tag
 // of 0 is one the system did not report (Wine shows host links so); it counts as a link.
 #ifndef IsReparseTagNameSurrogate  // not in every set of Windows headers
-#define IsReparseTagNameSurrogate(tag) (((tag) & 0x20000000) != 0)
+#define IsReparseTagNameSurrogate(tag) (((tag)&0x20000000) != 0)
 #endif
 bool isLinkTag(DWORD tag) { return tag == 0 || IsReparseTagNameSurrogate(tag); }
 
@@ -420,7 +418,8 @@ WCHAR* widePath(const char* path, size_t* length) {
   UINT codePage = AreFileApisANSI() ? CP_ACP : CP_OEMCP;
   int units = MultiByteToWideChar(codePage, 0, path, -1, nullptr, 0);
   if (units <= 0) return nullptr;
-  WCHAR* wide = static_cast<WCHAR*>(moduleAllocate((static_cast<size_t>(units) + 1) * sizeof(WCHAR)));
+  WCHAR* wide =
+      static_cast<WCHAR*>(moduleAllocate((static_cast<size_t>(units) + 1) * sizeof(WCHAR)));
   if (wide == nullptr) return nullptr;
   MultiByteToWideChar(codePage, 0, path, -1, wide, units);
   *length = static_cast<size_t>(units) - 1;
@@ -495,14 +494,13 @@ u32 openRelative(HANDLE root, const WCHAR* name, size_t length, ACCESS_MASK acce
   if (nt.create == nullptr || length * sizeof(WCHAR) > 0xFFFE) return kFsErrorGeneral;
   tNtName text = {static_cast<USHORT>(length * sizeof(WCHAR)),
                   static_cast<USHORT>(length * sizeof(WCHAR)), name};
-  tNtObjectAttributes attributes = {sizeof attributes, root, &text, kObjCaseInsensitive,
-                                    nullptr, nullptr};
+  tNtObjectAttributes attributes = {sizeof attributes,   root,    &text,
+                                    kObjCaseInsensitive, nullptr, nullptr};
   tNtStatusBlock io;
-  LONG status = nt.create(handle, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share,
-                          kFileOpen,
-                          options | kFileOpenReparsePoint | kFileOpenForBackupIntent |
-                              kFileSynchronousIoNonalert,
-                          nullptr, 0);
+  LONG status = nt.create(
+      handle, access | SYNCHRONIZE, &attributes, &io, nullptr, 0, share, kFileOpen,
+      options | kFileOpenReparsePoint | kFileOpenForBackupIntent | kFileSynchronousIoNonalert,
+      nullptr, 0);
   if (ntStatus != nullptr) *ntStatus = status;
   if (status >= 0) return kFsErrorNone;
   *handle = INVALID_HANDLE_VALUE;
@@ -535,8 +533,9 @@ bool handleShowsLink(HANDLE handle, bool* followed) {
 // number but gathers volume data too, which costs Wine hundreds of microseconds a call.
 u64 fileIndexOf(HANDLE handle) {
   typedef LONG(NTAPI * tQueryInformationFile)(HANDLE, tNtStatusBlock*, void*, ULONG, ULONG);
-  static tQueryInformationFile query = reinterpret_cast<tQueryInformationFile>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
+  static tQueryInformationFile query =
+      reinterpret_cast<tQueryInformationFile>(reinterpret_cast<void*>(
+          GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryInformationFile")));
   const ULONG kFileInternalInformation = 6;
   if (query != nullptr) {
     tNtStatusBlock io;
@@ -739,8 +738,8 @@ enum tExpect { kExpectFile, kExpectDirectory, kExpectLink };
 // none); place: where the handle's name says it is; shownLink: where the entry was found (its
 // listing, its directory's search), it showed itself as a link, which a handle without a
 // reparse point contradicts.
-u32 refusalFor(HANDLE handle, const tHandleFacts& facts, tExpect expect, u64 listedId,
-               tPlace place, bool shownLink) {
+u32 refusalFor(HANDLE handle, const tHandleFacts& facts, tExpect expect, u64 listedId, tPlace place,
+               bool shownLink) {
   const bool reparse = (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const bool directory = (facts.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   if (shownLink && !reparse) return ownRefusal(kFsErrorStoppedOnLink);  // the OS followed it
@@ -794,8 +793,8 @@ u32 deleteThrough(HANDLE handle, HANDLE dir, const WCHAR* name, size_t length, u
                   const WCHAR* path) {
   // Set by position: some headers' DeleteFile macro renames the member.
   FILE_DISPOSITION_INFO disposition = {TRUE};
-  u32 error = outcome(SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
-                                                 sizeof disposition));
+  u32 error = outcome(
+      SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition));
   CloseHandle(handle);
   return error == kFsErrorNone ? confirmGone(dir, name, length, id, path) : error;
 }
@@ -855,12 +854,16 @@ bool isRootDirectoryW(const tWChar* path);
 class tNamedEntry {
  public:
   tNamedEntry(const WCHAR* path, DWORD access)
-      : error(kFsErrorNone), handle(INVALID_HANDLE_VALUE), directory(INVALID_HANDLE_VALUE),
-        nameLength(0), place(kPlaceElsewhere), shownLink(false), full_(nullptr) {
+      : error(kFsErrorNone),
+        handle(INVALID_HANDLE_VALUE),
+        directory(INVALID_HANDLE_VALUE),
+        nameLength(0),
+        place(kPlaceElsewhere),
+        shownLink(false),
+        full_(nullptr) {
     facts = {};
     record_.block = nullptr;
-    handle = CreateFileW(path, access, kShareAll, nullptr, OPEN_EXISTING, kOpenEntryFlags,
-                         nullptr);
+    handle = CreateFileW(path, access, kShareAll, nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
     if (handle == INVALID_HANDLE_VALUE || !factsOf(handle, facts)) {
       error = GetLastError();
       return;
@@ -870,8 +873,9 @@ class tNamedEntry {
     // No allocation for the paths of ordinary length.
     size_t length = wcslen(path);
     if (devicePrefixLength(path) != 0) {
-      full_ = length < kFullStorage ? fullStorage_
-                                    : static_cast<WCHAR*>(moduleAllocate((length + 1) * sizeof(WCHAR)));
+      full_ = length < kFullStorage
+                  ? fullStorage_
+                  : static_cast<WCHAR*>(moduleAllocate((length + 1) * sizeof(WCHAR)));
       if (full_ != nullptr) memcpy(full_, path, (length + 1) * sizeof(WCHAR));
     } else {
       // GetFullPathNameW answers the length when the text fits, else the room it needs.
@@ -911,8 +915,8 @@ class tNamedEntry {
     FindClose(search);
     nameLength = wcslen(listed.cFileName);
     memcpy(name, listed.cFileName, (nameLength + 1) * sizeof(WCHAR));
-    shownLink = (listed.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                isLinkTag(listed.dwReserved0);
+    shownLink =
+        (listed.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(listed.dwReserved0);
     WCHAR kept = full_[slash];
     full_[slash] = 0;  // the directory, with its closing separator
     directory = CreateFileW(full_, FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -941,7 +945,7 @@ class tNamedEntry {
       CloseHandle(handle);
       handle = relative;
       facts = relativeFacts;
-      if (!same) return;  // another object by now: elsewhere
+      if (!same) return;                     // another object by now: elsewhere
     } else if (opened != kFsErrorGeneral) {  // kFsErrorGeneral: no relative opens here
       error = opened;
       return;
@@ -1034,8 +1038,8 @@ u32 removeNamed(const tSystemPath& system, tExpect expect) {
   }
   u32 refusal = refusalFor(entry.handle, entry.facts, expect, 0, entry.place, entry.shownLink);
   if (refusal != kFsErrorNone) return refusal;
-  return deleteThrough(entry.take(), entry.directory, entry.name, entry.nameLength,
-                       entry.facts.id, system.text());
+  return deleteThrough(entry.take(), entry.directory, entry.name, entry.nameLength, entry.facts.id,
+                       system.text());
 }
 
 // A drive or share root is never removed: under Wine it is a host folder, which the system
@@ -1077,7 +1081,7 @@ const size_t kListingBuffer = 16384;
 
 struct tWalkDir {
   HANDLE handle;
-  WCHAR* path;        // with a closing '/'
+  WCHAR* path;  // with a closing '/'
   size_t pathLength;
   bool started;
   u64 id;             // the file id, checked when it was opened
@@ -1133,11 +1137,12 @@ u32 openWalkDir(const WCHAR* path, size_t length, DWORD access, u64 listedId, tW
   tSystemPath system(parent == nullptr || error == kFsErrorGeneral ? dir->path : L"");
   if (error == kFsErrorGeneral) {
     if (system.text() != nullptr) {
-      dir->handle = CreateFileW(system.text(), kAccess | SYNCHRONIZE, kShareWithoutDelete,
-                                nullptr, OPEN_EXISTING, kOpenEntryFlags, nullptr);
+      dir->handle = CreateFileW(system.text(), kAccess | SYNCHRONIZE, kShareWithoutDelete, nullptr,
+                                OPEN_EXISTING, kOpenEntryFlags, nullptr);
     }
-    error = system.text() == nullptr ? failure(system.error())
-            : dir->handle == INVALID_HANDLE_VALUE ? failure(GetLastError()) : kFsErrorNone;
+    error = system.text() == nullptr              ? failure(system.error())
+            : dir->handle == INVALID_HANDLE_VALUE ? failure(GetLastError())
+                                                  : kFsErrorNone;
   }
   tHandleFacts facts = {};
   if (error == kFsErrorNone && !factsOf(dir->handle, facts)) error = failure(GetLastError());
@@ -1211,9 +1216,7 @@ u32 walkOpenTop(const char* path, tWalkDir** dir) {
   moduleRelease(wide);
   return error;
 }
-u32 walkOpenTopW(const tWChar* path, tWalkDir** dir) {
-  return openTop(path, wcslen(path), dir);
-}
+u32 walkOpenTopW(const tWChar* path, tWalkDir** dir) { return openTop(path, wcslen(path), dir); }
 
 u32 walkOpen(tWalkDir* parent, const tWalkEntry& entry, tWalkDir** dir) {
   const WCHAR* path = entryPath(parent, entry);
@@ -1246,8 +1249,9 @@ u32 walkRead(tWalkDir* dir, tWalkEntry& entry) {
     bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && isLinkTag(info->EaSize);
     entry.name = dir->name;
     entry.length = length;
-    entry.kind = link ? kWalkLink : (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kWalkDirectory
-                                                                           : kWalkFile;
+    entry.kind = link                                      ? kWalkLink
+                 : (attributes & FILE_ATTRIBUTE_DIRECTORY) ? kWalkDirectory
+                                                           : kWalkFile;
     entry.id = static_cast<uint64_t>(info->FileId.QuadPart);
     return kFsErrorNone;
   }
@@ -1275,10 +1279,9 @@ u32 handleWalkEntry(tWalkDir* parent, const tWalkEntry& entry, bool remove) {
   }
   if (error != kFsErrorNone) return error;
   tHandleFacts facts = {};
-  u32 refusal = factsOf(handle, facts)
-                    ? refusalFor(handle, facts, link ? kExpectLink : kExpectFile, entry.id,
-                                 place, link)
-                    : failure(GetLastError());
+  u32 refusal = factsOf(handle, facts) ? refusalFor(handle, facts, link ? kExpectLink : kExpectFile,
+                                                    entry.id, place, link)
+                                       : failure(GetLastError());
   if (refusal == kFsErrorNone && !remove && (facts.attributes & FILE_ATTRIBUTE_READONLY))
     refusal = failure(ERROR_ACCESS_DENIED);
   if (refusal != kFsErrorNone || !remove) {

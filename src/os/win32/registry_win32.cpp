@@ -9,16 +9,14 @@ namespace {
 
 HKEY rootKey(tRegistryRoot) { return HKEY_LOCAL_MACHINE; }
 
-i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access,
-             tRegistryKey* key) {
+i32 openKeyA(tRegistryRoot root, const char* path, u32 options, u32 access, tRegistryKey* key) {
   HKEY opened = nullptr;
   LONG result = RegOpenKeyExA(rootKey(root), path, options, access, &opened);
   *key = opened;
   return result;
 }
 
-i32 openKeyW(tRegistryRoot root, const tWChar* path, u32 options, u32 access,
-             tRegistryKey* key) {
+i32 openKeyW(tRegistryRoot root, const tWChar* path, u32 options, u32 access, tRegistryKey* key) {
   HKEY opened = nullptr;
   LONG result = RegOpenKeyExW(rootKey(root), path, options, access, &opened);
   *key = opened;
@@ -44,7 +42,11 @@ i32 diagnoseStore(size_t* line, size_t* column) {
 
 // The registry keeps its own state; a scope changes nothing here.
 tRegistryReadScope::tRegistryReadScope()
-    : outer(nullptr), read(false), checked(false), result(kRegistrySuccess), text(nullptr),
+    : outer(nullptr),
+      read(false),
+      checked(false),
+      result(kRegistrySuccess),
+      text(nullptr),
       size(0) {}
 tRegistryReadScope::~tRegistryReadScope() {}
 

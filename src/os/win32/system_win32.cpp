@@ -16,9 +16,7 @@ i32 getVersion(tVersionRecord* record) {
 }
 
 // Looked up by name: systems before XP SP2 do not have it.
-void* findWow64Query() {
-  return reinterpret_cast<void*>(nWin32::systemEntries().isWow64Process);
-}
+void* findWow64Query() { return reinterpret_cast<void*>(nWin32::systemEntries().isWow64Process); }
 
 i32 callWow64Query(void* query, i32* wow64) {
   BOOL answer = FALSE;

@@ -106,8 +106,9 @@ struct tSystemEntries {
   // kernel32; missing before XP SP2.
   BOOL(WINAPI* isWow64Process)(HANDLE process, PBOOL wow64);
   // ntdll.
-  LONG(NTAPI* ntCreateFile)(HANDLE*, ACCESS_MASK, tNtObjectAttributes*, tNtStatusBlock*,
-                            LARGE_INTEGER*, ULONG, ULONG, ULONG, ULONG, void*, ULONG);
+  LONG(NTAPI* ntCreateFile)
+  (HANDLE*, ACCESS_MASK, tNtObjectAttributes*, tNtStatusBlock*, LARGE_INTEGER*, ULONG, ULONG, ULONG,
+   ULONG, void*, ULONG);
   LONG(NTAPI* ntQueryInformationFile)(HANDLE, tNtStatusBlock*, void*, ULONG, ULONG);
   ULONG(NTAPI* rtlNtStatusToDosError)(LONG);
   LONG(NTAPI* rtlGetLastNtStatus)();

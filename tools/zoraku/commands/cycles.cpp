@@ -49,8 +49,9 @@ CLI::Validator unitValidator() {
         const std::map<std::string, nZORAK100::tTimerTimeUnit> units = unitsByName();
         const auto found = units.find(lower);
         if (found == units.end()) {
-          return "'" + text + "' is not a unit: ps, ns, us, ms, s, min or h (or picoseconds ... "
-                              "hours, or 0 to 6)";
+          return "'" + text +
+                 "' is not a unit: ps, ns, us, ms, s, min or h (or picoseconds ... "
+                 "hours, or 0 to 6)";
         }
         text = std::to_string(static_cast<unsigned>(found->second));
         return std::string();
@@ -74,8 +75,8 @@ uint64_t parseCount(const std::string& text, const char* what) {
     value = value * 10 + digit;
   }
   if (!valid) {
-    throw CLI::ValidationError(what, "'" + text + "' is not a whole number from 0 to " +
-                                         std::to_string(UINT64_MAX));
+    throw CLI::ValidationError(
+        what, "'" + text + "' is not a whole number from 0 to " + std::to_string(UINT64_MAX));
   }
   return value;
 }
@@ -83,9 +84,12 @@ uint64_t parseCount(const std::string& text, const char* what) {
 // Units in a second: 10^12 for ps down to 1 for s, 1/60 for min, 1/3600 for h.
 long double unitsPerSecond(nZORAK100::tTimerTimeUnit unit) {
   switch (unit) {
-    case nZORAK100::kTimerTimeUnitMinutes: return 1.0L / 60;
-    case nZORAK100::kTimerTimeUnitHours: return 1.0L / 3600;
-    default: break;
+    case nZORAK100::kTimerTimeUnitMinutes:
+      return 1.0L / 60;
+    case nZORAK100::kTimerTimeUnitHours:
+      return 1.0L / 3600;
+    default:
+      break;
   }
   long double units = 1;
   for (unsigned i = unit; i < nZORAK100::kTimerTimeUnitSeconds; ++i) units *= 1000;
@@ -118,9 +122,8 @@ void refuseWrapped(const tCyclesOptions& options, uint64_t value, uint64_t conve
 }
 
 int runCycles(const tCyclesOptions& options, uint64_t value, uint64_t converted) {
-  const nZORAK100::tCPUCycleCounter* counter = options.safer
-                                                   ? nZORAK100::getSaferCPUCycleCounter()
-                                                   : nZORAK100::getCPUCycleCounter();
+  const nZORAK100::tCPUCycleCounter* counter =
+      options.safer ? nZORAK100::getSaferCPUCycleCounter() : nZORAK100::getCPUCycleCounter();
   // A counter whose calibration failed converts with whatever factors the failure left
   // (typically none: every duration is 1 count); its answers are not to be printed as right.
   const nZORAK100::tStatus calibration = counter->getCalibrationStatus();
@@ -131,7 +134,8 @@ int runCycles(const tCyclesOptions& options, uint64_t value, uint64_t converted)
         calibration);
   }
   if (counter->getFrequency() == 0) {
-    return reportFailure("the " + which + " counter has no frequency (0 counts per second); its "
+    return reportFailure("the " + which +
+                         " counter has no frequency (0 counts per second); its "
                          "conversions are not to be relied on");
   }
   const uint64_t counts = options.fromCounts ? value : converted;
@@ -150,11 +154,9 @@ int runCycles(const tCyclesOptions& options, uint64_t value, uint64_t converted)
   return kExitSuccess;
 }
 
-
 tCommandRun cyclesRun(const std::shared_ptr<tCyclesOptions>& options, uint64_t value) {
-  const nZORAK100::tCPUCycleCounter* counter = options->safer
-                                                   ? nZORAK100::getSaferCPUCycleCounter()
-                                                   : nZORAK100::getCPUCycleCounter();
+  const nZORAK100::tCPUCycleCounter* counter =
+      options->safer ? nZORAK100::getSaferCPUCycleCounter() : nZORAK100::getCPUCycleCounter();
   const uint64_t converted = options->fromCounts ? counter->convertFromCycles(value, options->unit)
                                                  : counter->convertToCycles(value, options->unit);
   refuseWrapped(*options, value, converted, counter->getFrequency());
@@ -166,11 +168,11 @@ void addCyclesCommand(CLI::App& app, tCommandRun& run) {
   auto options = std::make_shared<tCyclesOptions>();
   CLI::App* cycles =
       app.add_subcommand("cycles", "Convert a duration to cycle-counter counts, or back");
-  cycles->add_option("VALUE", options->value, "The duration, or with --from the count")
-      ->required();
-  cycles->add_option("UNIT", options->unit,
-                     "The unit: ps, ns, us, ms, s, min or h, their long names (picoseconds ...\n"
-                     "hours, any case) or the number 0 to 6")
+  cycles->add_option("VALUE", options->value, "The duration, or with --from the count")->required();
+  cycles
+      ->add_option("UNIT", options->unit,
+                   "The unit: ps, ns, us, ms, s, min or h, their long names (picoseconds ...\n"
+                   "hours, any case) or the number 0 to 6")
       ->required()
       ->transform(unitValidator());
   cycles->add_flag("--from", options->fromCounts, "VALUE is a count: print it as a duration");
@@ -189,9 +191,8 @@ void addCyclesCommand(CLI::App& app, tCommandRun& run) {
       "calibration failed (its status in 'zoraku info') is exit status 1, never an answer.\n"
       "JSON members: counter (normal or safer), direction (duration_to_counts, or with\n"
       "--from counts_to_duration), frequency, duration, unit, counts.\n");
-  cycles->callback([options, &run] {
-    run = cyclesRun(options, parseCount(options->value, "VALUE"));
-  });
+  cycles->callback(
+      [options, &run] { run = cyclesRun(options, parseCount(options->value, "VALUE")); });
 }
 
 }  // namespace nZorakuTool

@@ -68,10 +68,14 @@ std::string statusName(nZORAK100::tStatus status) {
 
 const char* platformName(nZORAK100::tPlatform platform) {
   switch (platform) {
-    case nZORAK100::kPlatformOlderWindows: return "kPlatformOlderWindows";
-    case nZORAK100::kPlatformWindowsXP: return "kPlatformWindowsXP";
-    case nZORAK100::kPlatformWindowsVistaOrLater: return "kPlatformWindowsVistaOrLater";
-    case nZORAK100::kPlatformWow64: return "kPlatformWow64";
+    case nZORAK100::kPlatformOlderWindows:
+      return "kPlatformOlderWindows";
+    case nZORAK100::kPlatformWindowsXP:
+      return "kPlatformWindowsXP";
+    case nZORAK100::kPlatformWindowsVistaOrLater:
+      return "kPlatformWindowsVistaOrLater";
+    case nZORAK100::kPlatformWow64:
+      return "kPlatformWow64";
   }
   return "unknown";
 }
@@ -87,11 +91,11 @@ tStore configurationStore() {
 #if defined(_WIN32)
   return {"registry", "Windows"};
 #else
-#  if defined(__GLIBC__)
+#if defined(__GLIBC__)
   const char* path = secure_getenv("ZORAKU_REGISTRY");
-#  else
+#else
   const char* path = std::getenv("ZORAKU_REGISTRY");
-#  endif
+#endif
   if (path != nullptr && *path != '\0') return {path, "ZORAKU_REGISTRY"};
   return {"/etc/zoraku/registry.reg", "default"};
 #endif
@@ -100,8 +104,9 @@ tStore configurationStore() {
 // Whether the store can be read and, when it is malformed, where: the library's own diagnosis.
 void addStoreCondition(tReport& report) {
   nZORAK100::u32 line = 0, column = 0;
-  const nZORAK100::tStoreCondition condition = nZORAK100::diagnoseConfigurationStore(&line, &column);
-  static const char* const kNames[] = {"readable", "missing", "unreadable", "too large",
+  const nZORAK100::tStoreCondition condition =
+      nZORAK100::diagnoseConfigurationStore(&line, &column);
+  static const char* const kNames[] = {"readable",  "missing",       "unreadable", "too large",
                                        "malformed", "out of memory", "not used"};
   const std::string name = static_cast<unsigned>(condition) < 7 ? kNames[condition] : "unknown";
   report.addText("configuration_store_state", "configuration store state", name,
@@ -164,24 +169,27 @@ void addNetworkTimeout(tReport& report) {
   if (!stored) {
     why = "(no REG_DWORD at " + lookedIn;
     if (other == nSystem::kOtherViewHoldsDword) {
-      why += "; the 64-bit view holds one, which is not read: the timeout is read in the 32-bit "
-             "view only";
+      why +=
+          "; the 64-bit view holds one, which is not read: the timeout is read in the 32-bit "
+          "view only";
     } else if (other == nSystem::kOtherViewUnknown) {
       // The store off Windows cannot be asked about the other view: say what is not read.
-      why += std::string("; the timeout is read in the 32-bit view only, a value stored only at "
-                         "HKEY_LOCAL_MACHINE\\") +
+      why += std::string(
+                 "; the timeout is read in the 32-bit view only, a value stored only at "
+                 "HKEY_LOCAL_MACHINE\\") +
              key + " is not read";
     }
     why += ")";
   }
   report.addNumber("network_timeout_ms", "network timeout", timeout, "ms");
-  report.addText("network_timeout_source", "network timeout source",
-                 stored ? lookedIn : "default", why);
+  report.addText("network_timeout_source", "network timeout source", stored ? lookedIn : "default",
+                 why);
   report.addJsonText("network_timeout_looked_in", lookedIn);
   if (other == nSystem::kOtherViewUnknown) {
     report.addJsonOptionalText("network_timeout_only_in_other_view", false, std::string());
   } else {
-    report.addJsonBool("network_timeout_only_in_other_view", other == nSystem::kOtherViewHoldsDword);
+    report.addJsonBool("network_timeout_only_in_other_view",
+                       other == nSystem::kOtherViewHoldsDword);
   }
 }
 
@@ -192,7 +200,8 @@ void addLog(tReport& report) {
   const std::string path = named ? nSystem::fromNarrow(variable) : std::string();
   std::string shown = "stderr", sink = "stderr", note;
   switch (nTAVIRU100::tavLogSinkOf("TAVIRU_LOG_FILE")) {
-    case nTAVIRU100::kLogSinkStandardError: break;
+    case nTAVIRU100::kLogSinkStandardError:
+      break;
     case nTAVIRU100::kLogSinkFile:
       shown = path;
       sink = "file";
@@ -232,13 +241,15 @@ int runInfo(const tInfoOptions& options) {
   const nZORAK100::tStatus loadStatus = nZORAK100::getModuleLoadStatus();
   report.addSigned("load_status", "load status", loadStatus, statusName(loadStatus));
   const nZORAK100::tPlatform platform = nZORAK100::tPlatformInfo::getPlatform();
-  report.addSigned("platform", "platform", platform, std::string("(") + platformName(platform) + ")");
+  report.addSigned("platform", "platform", platform,
+                   std::string("(") + platformName(platform) + ")");
   report.addJsonText("platform_name", platformName(platform));
   // Off Windows the answer is the one Windows would give, from the kernel (environment.md).
   const bool windowsEquivalent = !nSystem::windowsPaths();
   report.addText("platform_source", "platform source",
-                 windowsEquivalent ? "the Windows-equivalent answer, from " + nSystem::platformSource()
-                                   : nSystem::platformSource());
+                 windowsEquivalent
+                     ? "the Windows-equivalent answer, from " + nSystem::platformSource()
+                     : nSystem::platformSource());
   report.addJsonBool("platform_windows_equivalent", windowsEquivalent);
   addCounter(report, "cycle_counter", "cycle counter", nZORAK100::getCPUCycleCounter());
   addCounter(report, "safer_counter", "safer counter", nZORAK100::getSaferCPUCycleCounter());
@@ -252,9 +263,8 @@ int runInfo(const tInfoOptions& options) {
   addStoreCondition(report);
   addDirectory(report, "main_directory", "main directory", nZORAK100::getOrvDirectoryName,
                "SOFTWARE\\Corvane\\Common\\Installer", "ORVDIR");
-  addDirectory(report, "shared_directory", "shared directory",
-               nZORAK100::getOrvSharedDirectoryName, "SOFTWARE\\Corvane\\Common\\Installer",
-               "ORVSHAREDDIR");
+  addDirectory(report, "shared_directory", "shared directory", nZORAK100::getOrvSharedDirectoryName,
+               "SOFTWARE\\Corvane\\Common\\Installer", "ORVSHAREDDIR");
   addDirectory(report, "driver_directory", "driver directory", nZORAK100::getQuellixDirectoryName,
                "SOFTWARE\\Corvane\\Quellix\\CurrentVersion", "Path");
   addNetworkTimeout(report);

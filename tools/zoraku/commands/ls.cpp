@@ -46,13 +46,13 @@ std::vector<std::string> list(const tLsOptions& options, nZORAK100::tStatus& sta
   const std::string directory = anchoredPath(options.directory);
   if (nSystem::windowsPaths()) {
     nZORAK100::tVector<nZORAK100::tWString> entries;
-    nZORAK100::getFilenamesInDirectory(toLibraryWide(directory),
-                                       toLibraryWide(options.pattern), entries, status, flags);
+    nZORAK100::getFilenamesInDirectory(toLibraryWide(directory), toLibraryWide(options.pattern),
+                                       entries, status, flags);
     for (const nZORAK100::tWString& entry : entries) listed.push_back(fromLibraryWide(entry));
   } else {
     nZORAK100::tVector<nZORAK100::tString> entries;
-    nZORAK100::getFilenamesInDirectory(toLibraryText(directory),
-                                       toLibraryText(options.pattern), entries, status, flags);
+    nZORAK100::getFilenamesInDirectory(toLibraryText(directory), toLibraryText(options.pattern),
+                                       entries, status, flags);
     for (const nZORAK100::tString& entry : entries) listed.push_back(fromLibraryText(entry));
   }
   if (!options.names && directory != options.directory) {
@@ -82,8 +82,8 @@ int runLs(const tLsOptions& options) {
   // Whatever was listed is printed, also when the walk broke off part way.
   if (options.json) {
     std::cout << "{\n  \"directory\": " << jsonQuote(options.directory)
-              << ",\n  \"pattern\": " << jsonQuote(options.pattern)
-              << ",\n  \"status\": " << status << ",\n  \"entries\": [";
+              << ",\n  \"pattern\": " << jsonQuote(options.pattern) << ",\n  \"status\": " << status
+              << ",\n  \"entries\": [";
     for (size_t i = 0; i < entries.size(); ++i) {
       std::cout << (i == 0 ? "\n    " : ",\n    ") << jsonQuote(entries[i]);
     }
@@ -97,9 +97,8 @@ int runLs(const tLsOptions& options) {
     const int osError = status == nZORAK100::kStatusNotFound
                             ? nSystem::directoryOpenError(anchoredPath(options.directory))
                             : 0;
-    return reportStatusFailure("cannot list " + quotedPath(options.directory) +
-                                   pathRuleHint(status),
-                               status, osError);
+    return reportStatusFailure(
+        "cannot list " + quotedPath(options.directory) + pathRuleHint(status), status, osError);
   }
   return kExitSuccess;
 }

@@ -26,7 +26,7 @@ struct tNumOptions {
   std::string widthText;
   unsigned from = 0;  // 0: as the library reads it (decimal, 0x hex, or R#digits)
   unsigned to = 10;
-  int width = -1;     // -1: no padding
+  int width = -1;  // -1: no padding
   bool prefixed = false;
   bool json = false;
 };
@@ -77,8 +77,8 @@ tParsedNumber parseNumber(const std::string& text, unsigned from) {
   if (digits.empty()) throw CLI::ValidationError("VALUE", "'" + text + "' has no digits");
   for (char c : digits) {
     if (digitValue(c) >= static_cast<int>(radix)) {
-      throw CLI::ValidationError("VALUE", "'" + text + "' is not a number in radix " +
-                                              std::to_string(radix));
+      throw CLI::ValidationError(
+          "VALUE", "'" + text + "' is not a number in radix " + std::to_string(radix));
     }
   }
   const std::string readable = std::to_string(radix) + "#" + digits;
@@ -110,8 +110,7 @@ unsigned decimalOption(const std::string& name, const std::string& text, unsigne
   }
   if (!valid || value < lowest || value > highest) {
     throw CLI::ValidationError(name, "'" + text + "' is not a plain decimal number from " +
-                                         std::to_string(lowest) + " to " +
-                                         std::to_string(highest));
+                                         std::to_string(lowest) + " to " + std::to_string(highest));
   }
   return static_cast<unsigned>(value);
 }
@@ -153,7 +152,7 @@ void addNumCommand(CLI::App& app, tCommandRun& run) {
   num->add_option("VALUE", options->value, "The number: decimal, 0x (or 0X) hex or R#digits")
       ->required();
   CLI::Option* from = num->add_option("--from", options->fromText,
-                  "Read VALUE as bare digits in this radix (2-36, in decimal)");
+                                      "Read VALUE as bare digits in this radix (2-36, in decimal)");
   num->add_option("--to", options->toText, "Write the number in this radix (2-36, in decimal)")
       ->capture_default_str();
   CLI::Option* width =
@@ -186,8 +185,8 @@ void addNumCommand(CLI::App& app, tCommandRun& run) {
     }
     const tParsedNumber number = parseNumber(options->value, options->from);
     if (options->width >= 0 && number.value > UINT32_MAX) {
-      throw CLI::ValidationError("--width", "works on 32-bit numbers; '" + options->value +
-                                                "' is larger than 4294967295");
+      throw CLI::ValidationError(
+          "--width", "works on 32-bit numbers; '" + options->value + "' is larger than 4294967295");
     }
     run = [options, number] { return runNum(*options, number); };
   });

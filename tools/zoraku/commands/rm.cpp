@@ -45,8 +45,7 @@ int runRm(const tRmOptions& options) {
     if (status == nZORAK100::kStatusFileOperationFailed && osError == 0 &&
         nSystem::isReadOnlyFile(options.path)) {
       return reportFailure("cannot remove " + quotedPath(options.path) + ": " +
-                           describeStatus(status) + ": refused by the library: " +
-                           kReadOnlyRule);
+                           describeStatus(status) + ": refused by the library: " + kReadOnlyRule);
     }
     return reportStatusFailure("cannot remove " + quotedPath(options.path), status, osError);
   }

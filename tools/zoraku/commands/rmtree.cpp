@@ -19,9 +19,9 @@
 #include <vector>
 
 #if defined(_WIN32)
-#  include <io.h>
+#include <io.h>
 #else
-#  include <unistd.h>
+#include <unistd.h>
 #endif
 
 #include <zoraku/containers.h>
@@ -30,9 +30,9 @@
 
 #include "command.h"
 #include "library_text.h"
-#include "report.h"
 #include "output.h"
 #include "path_guard.h"
+#include "report.h"
 #include "status_text.h"
 #include "system.h"
 #include "text.h"
@@ -43,7 +43,8 @@ namespace {
 
 // What the library refuses on its own, without an OS error to tell.
 #if defined(_WIN32)
-const char kOwnRefusals[] = "(a link, or an entry replaced during the walk, or a volume mount point)";
+const char kOwnRefusals[] =
+    "(a link, or an entry replaced during the walk, or a volume mount point)";
 #else
 const char kOwnRefusals[] = "(another mount, or a file without write permission)";
 #endif
@@ -71,7 +72,9 @@ class tProgressLine {
  public:
   tProgressLine(const std::string& path, bool forced,
                 const std::atomic<unsigned long long>& removed)
-      : text_("zoraku: removing " + quotedPath(path) + " "), removed_(removed), started_(std::chrono::steady_clock::now()) {
+      : text_("zoraku: removing " + quotedPath(path) + " "),
+        removed_(removed),
+        started_(std::chrono::steady_clock::now()) {
     if (!forced && !stderrIsTerminal()) return;
     if (forced) draw();
     thread_ = std::thread([this, forced] { run(forced); });
@@ -149,9 +152,9 @@ class tWalk {
   // The walk stopped on the library's failure: "<what>: <status>[ <preposition> 'entry']:
   // <reason>", what holding @ for the top.
   int reportWalkFailure(const std::string& what, const char* preposition) {
-    const std::string action =
-        failedPath_.empty() || failedPath_ == top_ ? std::string()
-                                                   : preposition + (" " + quotedPath(failedPath_));
+    const std::string action = failedPath_.empty() || failedPath_ == top_
+                                   ? std::string()
+                                   : preposition + (" " + quotedPath(failedPath_));
     std::string message = what;
     message.replace(message.find('@'), 1, quotedPath(options_.path) + pathRuleHint(status_));
     if (osError_ == 0 && status_ == nZORAK100::kStatusFileOperationFailed && !action.empty()) {
@@ -196,8 +199,8 @@ class tWalk {
     std::cout << "{\n  \"path\": " << jsonQuote(options_.path) << ",\n  \"entries\": [";
   }
 
-  void finishJson(nZORAK100::tStatus status, const std::string& failedPath,
-                  nZORAK100::u32 osError, const std::string& message) const {
+  void finishJson(nZORAK100::tStatus status, const std::string& failedPath, nZORAK100::u32 osError,
+                  const std::string& message) const {
     std::cout << (entries_ == 0 ? "]" : "\n  ]") << ",\n  \"status\": " << status;
     if (status < 0) {
       std::cout << ",\n  \"failed_path\": " << jsonQuote(failedPath)
@@ -215,8 +218,8 @@ class tWalk {
   }
 
   // The reported path with the top as the user wrote it (the library reports its top as the
-  // text it was given, in UTF-8 from the wide form on Windows) and the names below it joined with '/', as the
-  // listing joins them on every system (no Windows name holds a backslash).
+  // text it was given, in UTF-8 from the wide form on Windows) and the names below it joined with
+  // '/', as the listing joins them on every system (no Windows name holds a backslash).
   std::string shown(const char* path, size_t length) const {
     std::string reported(path, length);
     size_t below = 0;
@@ -309,10 +312,10 @@ int runRmtree(const tRmtreeOptions& options) {
     const nZORAK100::u32 osError =
         probe.result == nSystem::kProbeMissing ? static_cast<nZORAK100::u32>(probe.osError) : 0;
     const std::string message =
-        walk.entries() != 0
-            ? quotedPath(options.path) + " was removed by another program while this removal "
-                                         "ran (--force accepts that)"
-            : quotedPath(options.path) + " does not exist (--force accepts that)";
+        walk.entries() != 0 ? quotedPath(options.path) +
+                                  " was removed by another program while this removal "
+                                  "ran (--force accepts that)"
+                            : quotedPath(options.path) + " does not exist (--force accepts that)";
     return walk.fail(nZORAK100::kStatusNotFound, options.path, osError, message);
   }
   walk.succeed();
@@ -326,13 +329,14 @@ void addRmtreeCommand(CLI::App& app, tCommandRun& run) {
   CLI::App* rmtree = app.add_subcommand("rmtree", "Remove a directory and everything below it");
   rmtree->add_option("PATH", options->path, "The tree (or a single file or link) to remove")
       ->required();
-  CLI::Option* dryRun =
-      rmtree->add_flag("-n,--dry-run", options->dryRun, "List what would be removed; remove nothing");
+  CLI::Option* dryRun = rmtree->add_flag("-n,--dry-run", options->dryRun,
+                                         "List what would be removed; remove nothing");
   rmtree->add_flag("-f,--force", options->force, "Succeed when PATH does not exist");
   rmtree->add_flag("--json", options->json, "With --dry-run: print one JSON object")->needs(dryRun);
-  rmtree->add_flag("--progress", options->progress,
-                   "Show the progress line from the start, also when standard error is not a "
-                   "terminal")
+  rmtree
+      ->add_flag("--progress", options->progress,
+                 "Show the progress line from the start, also when standard error is not a "
+                 "terminal")
       ->excludes(dryRun);
   rmtree->footer(
       "Removes depth first: the entries of each directory in the order the system lists\n"

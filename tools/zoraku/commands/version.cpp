@@ -75,8 +75,8 @@ nTAVIRU100::tKWVersion parseVersion(const std::string& text, const char* what) {
                      *phase != '\0' && readField(text, at, 16383, build) && at == text.size();
   if (!valid) throw CLI::ValidationError(what, problem);
   const uint32_t phaseValue = static_cast<uint32_t>(phase - kPhaseLetters);
-  return static_cast<nTAVIRU100::u32>(major << 24 | minor << 20 | update << 16 |
-                                      phaseValue << 14 | build);
+  return static_cast<nTAVIRU100::u32>(major << 24 | minor << 20 | update << 16 | phaseValue << 14 |
+                                      build);
 }
 
 void addInstalledRange(tReport& report) {
@@ -138,8 +138,9 @@ int runCheck(const tVersionOptions& options, nTAVIRU100::tKWVersion lower,
   report.addText("lower", "lower", versionText(lower));
   report.addText("upper", "upper", versionText(upper));
   const char* name = statusConstantName(status);
-  report.addSigned("status", "verdict", status,
-                   status == 0 ? "(compatible)" : "(" + std::string(name != nullptr ? name : "?") + ")");
+  report.addSigned(
+      "status", "verdict", status,
+      status == 0 ? "(compatible)" : "(" + std::string(name != nullptr ? name : "?") + ")");
   report.addJsonOptionalText("status_name", name != nullptr, name != nullptr ? name : "");
   report.print(std::cout, options.json);
   std::cout.flush();
